@@ -1,0 +1,69 @@
+#pragma once
+// String-valued enumerations: each enum declares its raw strings (the case names) through
+// EnumNames<E>; these helpers give rawValue, fromRawValue, allCases and the two JSON readings.
+//   Lenient: a string no case has reads as `unknown`.
+//   Strict: a string no case has fails the whole document.
+
+#include "model/Json.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// Specialise with `static constexpr std::array<std::string_view, N> names` in case order.
+template <typename E>
+struct EnumNames;
+
+template <typename E>
+std::string rawValue(E value)
+{
+    const auto& names = EnumNames<E>::names;
+    auto i = static_cast<std::size_t>(value);
+    return i < names.size() ? std::string(names[i]) : std::string();
+}
+
+template <typename E>
+std::optional<E> fromRawValue(std::string_view text)
+{
+    const auto& names = EnumNames<E>::names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == text)
+            return static_cast<E>(i);
+    return std::nullopt;
+}
+
+template <typename E>
+std::vector<E> allCases()
+{
+    std::vector<E> out;
+    for (std::size_t i = 0; i < EnumNames<E>::names.size(); ++i)
+        out.push_back(static_cast<E>(i));
+    return out;
+}
+
+namespace json {
+
+template <typename E>
+E decodeLenient(const Json& v)
+{
+    auto text = toString(v);
+    if (auto e = fromRawValue<E>(text))
+        return *e;
+    return E::unknown;
+}
+
+template <typename E>
+E decodeStrict(const Json& v)
+{
+    auto text = toString(v);
+    if (auto e = fromRawValue<E>(text))
+        return *e;
+    throw DecodeError("unknown case " + text);
+}
+
+} // namespace json
+} // namespace corvane
