@@ -1,0 +1,45 @@
+#pragma once
+// A typed key-value store per application identifier. Booleans, integers, text and bytes are
+// kept apart: reading a key as another type than it was stored with gives none, as does an
+// absent key.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+class UserDefaults {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    using Value = std::variant<bool, std::int64_t, std::string, Bytes>;
+
+    virtual ~UserDefaults() = default;
+
+    virtual std::optional<Value> value(const std::string& key) const = 0;
+    // Stores the value; returns false when it could not be written to disk (it is still kept in
+    // memory for this process).
+    virtual bool set(const std::string& key, Value value) = 0;
+    virtual bool remove(const std::string& key) = 0;
+    virtual std::vector<std::string> keys() const = 0;
+
+    std::optional<bool> boolValue(const std::string& key) const { return get<bool>(key); }
+    std::optional<std::int64_t> intValue(const std::string& key) const { return get<std::int64_t>(key); }
+    std::optional<std::string> stringValue(const std::string& key) const { return get<std::string>(key); }
+    std::optional<Bytes> bytesValue(const std::string& key) const { return get<Bytes>(key); }
+    bool contains(const std::string& key) const { return value(key).has_value(); }
+
+private:
+    template <typename T>
+    std::optional<T> get(const std::string& key) const
+    {
+        auto v = value(key);
+        if (v && std::holds_alternative<T>(*v))
+            return std::get<T>(*v);
+        return std::nullopt;
+    }
+};
+
+} // namespace corvane
