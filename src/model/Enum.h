@@ -65,5 +65,26 @@ E decodeStrict(const Json& v)
     throw DecodeError("unknown case " + text);
 }
 
+template <typename E>
+std::optional<E> optionalLenient(const Json& obj, const char* key)
+{
+    const Json* v = member(obj, key);
+    return v ? std::optional<E>(decodeLenient<E>(*v)) : std::nullopt;
+}
+
+template <typename E>
+std::optional<E> optionalStrict(const Json& obj, const char* key)
+{
+    const Json* v = member(obj, key);
+    return v ? std::optional<E>(decodeStrict<E>(*v)) : std::nullopt;
+}
+
+template <typename E>
+void putEnum(Json& obj, const char* key, const std::optional<E>& value)
+{
+    if (value)
+        obj[key] = rawValue(*value);
+}
+
 } // namespace json
 } // namespace corvane

@@ -109,6 +109,21 @@ void putOptional(Json& obj, const char* key, const std::optional<T>& value)
         obj[key] = *value;
 }
 
+template <typename T>
+void putRecord(Json& obj, const char* key, const std::optional<T>& value)
+{
+    if (value)
+        obj[key] = value->encode();
+}
+
+// A nested record read with T::decode; none for missing or null.
+template <typename T>
+std::optional<T> optionalRecord(const Json& obj, const char* key)
+{
+    const Json* v = member(obj, key);
+    return v ? std::optional<T>(T::decode(*v)) : std::nullopt;
+}
+
 // Standard base64 with padding.
 std::string base64Encode(const std::vector<std::uint8_t>& bytes);
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);

@@ -8,27 +8,6 @@ using namespace json;
 
 namespace {
 
-template <typename E>
-std::optional<E> optionalLenient(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    return v ? std::optional<E>(decodeLenient<E>(*v)) : std::nullopt;
-}
-
-template <typename T>
-void putRecord(Json& obj, const char* key, const std::optional<T>& value)
-{
-    if (value)
-        obj[key] = value->encode();
-}
-
-template <typename E>
-void putEnum(Json& obj, const char* key, const std::optional<E>& value)
-{
-    if (value)
-        obj[key] = rawValue(*value);
-}
-
 template <typename T>
 Json encodeList(const std::vector<T>& items)
 {

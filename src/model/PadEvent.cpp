@@ -1,0 +1,184 @@
+#include "model/PadEvent.h"
+
+#include "model/Graphemes.h"
+#include "model/KeyDef.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace corvane {
+
+PadEvent PadEvent::decode(const Json& v)
+{
+    using namespace json;
+    requireDepth(v);
+    object(v);
+    PadEvent e;
+    e.kind = decodeLenient<Kind>(requiredMember(v, "kind"));
+    e.keyCode = optionalUInt16(v, "keyCode");
+    e.modifiers = optionalList<PadModifier>(v, "modifiers", padModifier::decode);
+    e.dx = optionalDouble(v, "dx");
+    e.dy = optionalDouble(v, "dy");
+    e.text = optionalString(v, "text");
+    e.name = optionalString(v, "name");
+    e.media = optionalStrict<MediaKey>(v, "media");
+    e.obs = optionalRecord<OBSCommand>(v, "obs");
+    e.protocolVersion = optionalInt(v, "protocolVersion");
+    e.deviceId = optionalString(v, "deviceId");
+    e.token = optionalString(v, "token");
+    e.code = optionalString(v, "code");
+    e.device = optionalLenient<PadConfig::DeviceClass>(v, "device");
+    e.revision = optionalInt(v, "revision");
+    e.config = optionalRecord<PadConfig>(v, "config");
+    e.controlId = optionalString(v, "controlId");
+    e.value = optionalDouble(v, "value");
+    e.steps = optionalInt(v, "steps");
+    return e;
+}
+
+Json PadEvent::encode() const
+{
+    using namespace json;
+    Json j = Json::object();
+    j["kind"] = rawValue(kind);
+    putOptional(j, "keyCode", keyCode);
+    if (modifiers) {
+        Json list = Json::array();
+        for (auto m : *modifiers)
+            list.push_back(rawValue(m));
+        j["modifiers"] = std::move(list);
+    }
+    putOptional(j, "dx", dx);
+    putOptional(j, "dy", dy);
+    putOptional(j, "text", text);
+    putOptional(j, "name", name);
+    putEnum(j, "media", media);
+    putRecord(j, "obs", obs);
+    putOptional(j, "protocolVersion", protocolVersion);
+    putOptional(j, "deviceId", deviceId);
+    putOptional(j, "token", token);
+    putOptional(j, "code", code);
+    putEnum(j, "device", device);
+    putOptional(j, "revision", revision);
+    putRecord(j, "config", config);
+    putOptional(j, "controlId", controlId);
+    putOptional(j, "value", value);
+    putOptional(j, "steps", steps);
+    return j;
+}
+
+namespace {
+
+// A scroll amount as a whole number, truncated toward zero. Amounts beyond the 64-bit range are
+// clamped to it (a cast would be undefined); NaN shows as 0.
+std::string wholeNumber(double d)
+{
+    constexpr double kTwo63 = 9223372036854775808.0;
+    std::int64_t n = 0;
+    if (std::isnan(d))
+        n = 0;
+    else if (d >= kTwo63)
+        n = std::numeric_limits<std::int64_t>::max();
+    else if (d < -kTwo63)
+        n = std::numeric_limits<std::int64_t>::min();
+    else
+        n = static_cast<std::int64_t>(d); // truncates toward zero
+    return std::to_string(n);
+}
+
+// "%.2f" without the process locale: always a point as the decimal separator.
+std::string twoDecimals(double d)
+{
+    char buf[400]; // the widest double in fixed notation has 309 integer digits
+    auto result = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 2);
+    if (result.ec != std::errc())
+        return "?";
+    return std::string(buf, result.ptr);
+}
+
+std::string obsOperationText(OBSCommand::Op op)
+{
+    using Op = OBSCommand::Op;
+    switch (op) {
+    case Op::toggleRecord: return "録画 開始/停止";
+    case Op::pauseRecord: return "録画 一時停止";
+    case Op::toggleStream: return "配信 開始/停止";
+    case Op::setScene: return "シーン切り替え";
+    case Op::toggleMic: return "マイク ミュート";
+    case Op::toggleDesktopAudio: return "デスクトップ音声 ミュート";
+    case Op::toggleMute: return "音源を指定してミュート";
+    case Op::saveReplay: return "リプレイ保存";
+    case Op::toggleVirtualCam: return "仮想カメラ";
+    }
+    return {};
+}
+
+std::string mediaText(const std::optional<MediaKey>& media)
+{
+    if (!media)
+        return "メディア";
+    switch (*media) {
+    case MediaKey::volumeUp: return "音量 +";
+    case MediaKey::volumeDown: return "音量 \u2212";
+    case MediaKey::mute: return "消音";
+    case MediaKey::playPause: return "再生 / 一時停止";
+    case MediaKey::next: return "次の曲";
+    case MediaKey::previous: return "前の曲";
+    }
+    return "メディア";
+}
+
+} // namespace
+
+std::string PadEvent::summary() const
+{
+    const std::string id = controlId.value_or("");
+    const auto keyLabel = [this] { return KeyDef::label(keyCode.value_or(0), modifiers.value_or(std::vector<PadModifier>{})); };
+    switch (kind) {
+    case Kind::hello:
+        return "接続: " + name.value_or("?");
+    case Kind::keyDown:
+        return "↓" + keyLabel();
+    case Kind::keyUp:
+        return "↑" + keyLabel();
+    case Kind::keyTap:
+        return keyLabel();
+    case Kind::text:
+        // What a pad types may be a password: the log only learns how much was typed.
+        return "文字（" + std::to_string(graphemes::count(text.value_or(""))) + " 文字）";
+    case Kind::openApp:
+        return "開く: " + name.value_or("");
+    case Kind::media:
+        return mediaText(media);
+    case Kind::scroll:
+        return "スクロール " + wholeNumber(dx.value_or(0)) + "," + wholeNumber(dy.value_or(0));
+    case Kind::obs:
+        if (!obs)
+            return "OBS: ";
+        return "OBS: " + obsOperationText(obs->op) + (obs->target ? " " + *obs->target : std::string());
+    case Kind::releaseAll:
+        return "全部離す";
+    case Kind::pair:
+        return "ペアリング";
+    case Kind::ping:
+        return "ping";
+    case Kind::configUpload:
+        return "設定を受け取る";
+    case Kind::configEdit:
+        return "設定の直し（版 " + std::to_string(revision.value_or(0)) + " から）";
+    case Kind::controlDown:
+        return "↓ " + id;
+    case Kind::controlUp:
+        return "↑ " + id;
+    case Kind::controlValue:
+        return "値 " + twoDecimals(value.value_or(0)) + " " + id;
+    case Kind::controlStep:
+        return "回す " + std::to_string(steps.value_or(0)) + " " + id;
+    case Kind::unknown:
+        break;
+    }
+    return "知らない指示";
+}
+
+} // namespace corvane

@@ -1,0 +1,180 @@
+#include "model/PadWire.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace corvane;
+using K = PadEvent::Kind;
+
+namespace {
+
+std::vector<K> kinds(const std::vector<PadEvent>& events)
+{
+    std::vector<K> out;
+    for (const auto& e : events)
+        out.push_back(e.kind);
+    return out;
+}
+
+// Feeds the chunks in turn and collects every event.
+std::vector<K> feedAll(PadWire::LineDecoder& d, std::vector<std::string> chunks)
+{
+    std::vector<K> out;
+    for (const auto& chunk : chunks)
+        for (auto k : kinds(d.feed(chunk)))
+            out.push_back(k);
+    return out;
+}
+
+struct ChunkCase {
+    const char* what;
+    std::vector<std::string> chunks;
+    std::vector<K> events;
+    std::string waiting;
+};
+
+TEST(PadWireLineDecoder, CutsChunksIntoLines)
+{
+    const std::string ping = R"({"kind":"ping"})";
+    const std::string tap = R"({"kind":"keyTap","keyCode":8})";
+    const ChunkCase cases[] = {
+        {"three lines in one chunk", {ping + "\n" + tap + "\n" + R"({"kind":"releaseAll"})" + "\n"},
+         {K::ping, K::keyTap, K::releaseAll}, ""},
+        {"a line split over chunks", {R"({"kind":"pi)", R"(ng"})" "\n" R"({"kind")"}, {K::ping}, R"({"kind")"},
+        {"a split inside a UTF-8 character", {"{\"kind\":\"text\",\"text\":\"\xE3\x81", "\x82\"}\n"}, {K::text}, ""},
+        {"empty lines", {"\n\n" + ping + "\n\n\n" + tap + "\n"}, {K::ping, K::keyTap}, ""},
+        {"CR before LF", {ping + "\r\n" + tap + "\r\n"}, {K::ping, K::keyTap}, ""},
+        {"unknown kind is returned", {R"({"kind":"wave"})" "\n"}, {K::unknown}, ""},
+        {"undecodable lines dropped between good ones",
+         {ping + "\n" R"({"kind":"keyDown","keyCode":1,"modifiers":["hyper"]})" "\nGET / HTTP/1.1\r\n" +
+          R"({"kind":"keyDown","keyCode":70000})" "\n" R"({"kind":"configEdit","revision":2.5})" "\n" +
+          "[1]\n\xFF\xFE\n" + tap + "\n"},
+         {K::ping, K::keyTap}, ""},
+        {"nothing complete yet", {"{\"kind\":", "\"ping\"}"}, {}, ping},
+    };
+    for (const auto& c : cases) {
+        PadWire::LineDecoder d;
+        EXPECT_EQ(feedAll(d, c.chunks), c.events) << c.what;
+        EXPECT_EQ(d.buffer, c.waiting) << c.what;
+        EXPECT_EQ(d.scanned, static_cast<std::int64_t>(c.waiting.size())) << c.what;
+        EXPECT_FALSE(d.overflowed) << c.what;
+    }
+}
+
+TEST(PadWireLineDecoder, KeepsItsFieldsAcrossFeeds)
+{
+    PadWire::LineDecoder d;
+    EXPECT_EQ(d.limit, 65536);
+    EXPECT_TRUE(d.feed("{\"kind\"").empty());
+    EXPECT_EQ(d.scanned, 7);
+    EXPECT_TRUE(d.feed(":\"pi").empty());
+    EXPECT_EQ(d.buffer, "{\"kind\":\"pi");
+    EXPECT_EQ(d.scanned, 11);
+    auto events = d.feed("ng\"}\n{");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, K::ping);
+    EXPECT_EQ(d.buffer, "{");
+    EXPECT_EQ(d.scanned, 1);
+}
+
+// Bytes that are not a line yet, without any line feed.
+std::string filler(std::size_t n) { return std::string(n, 'x'); }
+
+TEST(PadWireLineDecoder, OverflowsOnlyPastTheLimit)
+{
+    for (std::int64_t limit : {PadWire::kDefaultLimit, PadWire::kAuthorisedLimit}) {
+        PadWire::LineDecoder d;
+        d.limit = limit;
+        d.feed(filler(static_cast<std::size_t>(limit) - 1));
+        d.feed("x");
+        EXPECT_FALSE(d.overflowed) << limit;
+        EXPECT_EQ(d.scanned, limit);
+        d.feed("x");
+        EXPECT_TRUE(d.overflowed) << limit;
+        EXPECT_TRUE(d.buffer.empty());
+        EXPECT_EQ(d.scanned, 0);
+        // The flag stays even when later bytes fit again.
+        d.feed(R"({"kind":"ping"})" "\n");
+        EXPECT_TRUE(d.overflowed);
+    }
+}
+
+TEST(PadWireLineDecoder, ALongLineCompletedInTheSameChunkStillDecodes)
+{
+    PadWire::LineDecoder d;
+    std::string line = R"({"kind":"text","text":")" + std::string(100'000, 'a') + "\"}\n";
+    auto events = d.feed(line.substr(0, 60'000));
+    EXPECT_TRUE(events.empty());
+    events = d.feed(line.substr(60'000));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text->size(), 100'000u);
+    EXPECT_FALSE(d.overflowed);
+}
+
+TEST(PadWireLineDecoder, ReturnsTheEventsOfTheChunkThatOverflows)
+{
+    PadWire::LineDecoder d;
+    auto events = d.feed(R"({"kind":"controlDown","controlId":"A"})" "\n" + filler(65'537));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, K::controlDown);
+    EXPECT_TRUE(d.overflowed);
+    EXPECT_TRUE(d.buffer.empty());
+}
+
+TEST(PadWireLineDecoder, DropsLinesNestedTooDeeply)
+{
+    // A folder inside a folder, over and over, as an unpaired peer could send it.
+    std::string deep = R"({"kind":"configEdit","revision":1,"config":{"schemaVersion":1,"revision":1,"autoSwitch":false,)"
+                       R"("profiles":[{"id":"P","name":"p","apps":[],"pages":[{"id":"G","name":"1","layouts":[],"controls":[)";
+    std::string tail;
+    for (int i = 0; i < 4000; ++i) {
+        deep += R"({"id":"F","kind":"folder","title":"f","children":[)";
+        tail += "]}";
+    }
+    deep += tail + "]}]}]}}\n";
+    PadWire::LineDecoder d;
+    d.limit = PadWire::kAuthorisedLimit;
+    auto events = d.feed(deep + R"({"kind":"ping"})" "\n");
+    EXPECT_EQ(kinds(events), std::vector<K>{K::ping});
+}
+
+TEST(PadWireEncode, WritesOneCompactLine)
+{
+    EXPECT_EQ(PadWire::encodeLine(HostMessage{HostMessage::Kind::pong}), "{\"kind\":\"pong\"}\n");
+
+    HostMessage hello{HostMessage::Kind::hello};
+    hello.name = "机 のPC";
+    hello.os = "mac";
+    hello.protocolVersion = 2;
+    hello.hostId = "0F0E";
+    std::string line = PadWire::encodeLine(hello);
+    ASSERT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_EQ(line.find(' '), line.find("机 の") + 3); // the only blank is inside the name
+    EXPECT_EQ(HostMessage::decode(Json::parse(line)), hello);
+
+    HostEvent legacy{HostEvent::Kind::obsStatus};
+    legacy.obs = OBSStatus{};
+    legacy.obs->connected = true;
+    std::string legacyLine = PadWire::encodeLegacyLine(legacy);
+    EXPECT_EQ(HostEvent::decode(Json::parse(legacyLine)), legacy);
+    EXPECT_EQ(legacyLine.back(), '\n');
+}
+
+TEST(PadWireEncode, AnUnencodableMessageIsALoneLineFeed)
+{
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        HostMessage status{HostMessage::Kind::status};
+        status.status = StatusMap{{"system.volume", {std::nullopt, bad, std::nullopt}}};
+        EXPECT_EQ(PadWire::encodeLine(status), "\n");
+    }
+    // Text that is not UTF-8 (from a system name) is repaired rather than lost.
+    HostMessage front{HostMessage::Kind::frontApp};
+    front.name = "ab\xFF";
+    std::string line = PadWire::encodeLine(front);
+    EXPECT_EQ(Json::parse(line)["name"], "ab\uFFFD");
+}
+
+} // namespace
