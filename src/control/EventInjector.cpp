@@ -1,0 +1,219 @@
+#include "control/EventInjector.h"
+
+#include "platform/Workspace.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::chrono::milliseconds untrustedNoticeInterval{10'000};
+constexpr int textChunkUnits = 20;
+
+EventFlags flagOf(PadModifier m)
+{
+    switch (m) {
+    case PadModifier::control: return eventFlag::control;
+    case PadModifier::option: return eventFlag::option;
+    case PadModifier::shift: return eventFlag::shift;
+    case PadModifier::command: return eventFlag::command;
+    }
+    return 0;
+}
+
+// Rounds half away from zero to a pixel count; amounts that are not finite count as none.
+std::int32_t scrollPixels(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    v = std::clamp(v, -EventInjector::maxScrollPixels, EventInjector::maxScrollPixels);
+    return static_cast<std::int32_t>(std::round(v));
+}
+
+} // namespace
+
+EventInjector::EventInjector(InputSink& sink, Workspace& workspace, const Clock& clock)
+    : sink_(sink), workspace_(workspace), clock_(clock)
+{
+}
+
+EventFlags EventInjector::flags(const std::set<PadModifier>& modifiers)
+{
+    EventFlags f = 0;
+    for (auto m : modifiers)
+        f |= flagOf(m);
+    return f;
+}
+
+std::set<PadModifier> EventInjector::allHeldModifiers() const
+{
+    std::set<PadModifier> all;
+    for (const auto& [session, mods] : heldModifiers_)
+        all.insert(mods.begin(), mods.end());
+    return all;
+}
+
+void EventInjector::checkTrust()
+{
+    if (sink_.trusted())
+        return;
+    auto now = clock_.now();
+    if (lastUntrustedNotice_ && now - *lastUntrustedNotice_ <= untrustedNoticeInterval)
+        return;
+    lastUntrustedNotice_ = now;
+    if (onUntrusted)
+        onUntrusted();
+}
+
+void EventInjector::tap(std::uint16_t keyCode, const std::vector<PadModifier>& modifiers)
+{
+    checkTrust();
+    auto current = allHeldModifiers();
+    std::vector<PadModifier> pressed;
+    for (auto m : allCases<PadModifier>())
+        if (!current.count(m) && std::find(modifiers.begin(), modifiers.end(), m) != modifiers.end())
+            pressed.push_back(m);
+
+    for (auto m : pressed) {
+        current.insert(m);
+        sink_.modifier(padModifier::keyCode(m), true, flags(current));
+    }
+    sink_.key(keyCode, true, flags(current));
+    sink_.key(keyCode, false, flags(current));
+    for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) {
+        current.erase(*it);
+        sink_.modifier(padModifier::keyCode(*it), false, flags(current));
+    }
+}
+
+void EventInjector::keyDown(std::uint16_t keyCode, const std::vector<PadModifier>& modifiers,
+                            SessionId session)
+{
+    checkTrust();
+    if (auto m = padModifier::fromKeyCode(keyCode)) {
+        bool alreadyDown = allHeldModifiers().count(*m) > 0;
+        heldModifiers_[session].insert(*m);
+        if (!alreadyDown)
+            sink_.modifier(keyCode, true, flags(allHeldModifiers()));
+        return;
+    }
+    heldKeys_[session].insert(keyCode);
+    auto withRequested = allHeldModifiers();
+    withRequested.insert(modifiers.begin(), modifiers.end());
+    sink_.key(keyCode, true, flags(withRequested));
+}
+
+void EventInjector::keyUp(std::uint16_t keyCode, SessionId session)
+{
+    if (auto m = padModifier::fromKeyCode(keyCode)) {
+        if (auto it = heldModifiers_.find(session); it != heldModifiers_.end())
+            it->second.erase(*m);
+        auto remaining = allHeldModifiers();
+        if (!remaining.count(*m))
+            sink_.modifier(keyCode, false, flags(remaining));
+        return;
+    }
+    if (auto it = heldKeys_.find(session); it != heldKeys_.end())
+        it->second.erase(keyCode);
+    sink_.key(keyCode, false, flags(allHeldModifiers()));
+}
+
+void EventInjector::releaseAll(SessionId session)
+{
+    std::set<std::uint16_t> keys;
+    if (auto it = heldKeys_.find(session); it != heldKeys_.end()) {
+        keys = std::move(it->second);
+        heldKeys_.erase(it);
+    }
+    // Keys go up while this session's modifiers still count, as they went down.
+    for (auto k : keys)
+        sink_.key(k, false, flags(allHeldModifiers()));
+
+    std::set<PadModifier> mods;
+    if (auto it = heldModifiers_.find(session); it != heldModifiers_.end()) {
+        mods = std::move(it->second);
+        heldModifiers_.erase(it);
+    }
+    for (auto m : mods) {
+        auto remaining = allHeldModifiers();
+        if (!remaining.count(m))
+            sink_.modifier(padModifier::keyCode(m), false, flags(remaining));
+    }
+}
+
+std::vector<std::string> EventInjector::textChunks(const std::string& text)
+{
+    std::vector<std::string> chunks;
+    QString s = QString::fromStdString(text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    QString chunk;
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        auto end = finder.position();
+        QStringView character = QStringView(s).mid(start, end - start);
+        start = end;
+        // A character is never cut; one longer than a chunk travels alone.
+        if (!chunk.isEmpty() && chunk.size() + character.size() > textChunkUnits) {
+            chunks.push_back(chunk.toStdString());
+            chunk.clear();
+        }
+        chunk += character;
+    }
+    if (!chunk.isEmpty())
+        chunks.push_back(chunk.toStdString());
+    return chunks;
+}
+
+void EventInjector::type(const std::string& text)
+{
+    for (const auto& chunk : textChunks(text))
+        sink_.text(chunk);
+}
+
+void EventInjector::click(int button, int count)
+{
+    auto f = flags(allHeldModifiers());
+    int clicks = std::max(count, 1);
+    for (int i = 1; i <= clicks; ++i) {
+        sink_.mouseButton(button, true, i, f);
+        sink_.mouseButton(button, false, i, f);
+    }
+}
+
+void EventInjector::scroll(double dx, double dy)
+{
+    sink_.scroll(scrollPixels(dy), scrollPixels(dx), flags(allHeldModifiers()));
+}
+
+void EventInjector::postSystemKey(int keyNumber)
+{
+    sink_.systemKey(keyNumber, true);
+    sink_.systemKey(keyNumber, false);
+}
+
+int mediaKeyNumber(MediaKey key)
+{
+    switch (key) {
+    case MediaKey::volumeUp: return 0;
+    case MediaKey::volumeDown: return 1;
+    case MediaKey::mute: return 7;
+    case MediaKey::playPause: return 16;
+    case MediaKey::next: return 17;
+    case MediaKey::previous: return 18;
+    }
+    return -1;
+}
+
+void openAppNamed(Workspace& workspace, const std::string& name)
+{
+    if (name.empty())
+        return;
+    workspace.openApplicationNamed(name);
+}
+
+} // namespace corvane

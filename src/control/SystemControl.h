@@ -1,0 +1,51 @@
+#pragma once
+#include <optional>
+#include <set>
+#include <string>
+
+namespace corvane {
+
+class SystemAudio;
+class Backlight;
+class Workspace;
+
+// What actions do to the computer besides synthetic input: output volume and mute, display
+// brightness, opening and quitting applications, and opening files and web addresses.
+// Main thread only.
+class SystemControl {
+public:
+    SystemControl(SystemAudio& audio, Backlight& backlight, Workspace& workspace);
+
+    // Default output volume 0 to 1, absent when it cannot be read.
+    std::optional<float> readSystemVolume();
+    // Clamped to 0...1; nothing when there is no output.
+    void setSystemVolume(float level);
+    std::optional<bool> readSystemMuted();
+    void setSystemMuted(bool muted);
+
+    // Whether the display brightness can be set (decided once per process).
+    bool brightnessAvailable();
+    // Clamped to 0...1; nothing when brightness cannot be set.
+    void setDisplayBrightness(float level);
+
+    // Asks every running instance of the application to quit; nothing when none runs.
+    void quitApp(const std::string& bundleId);
+    // Opens the application; when it is not installed, tries `name` instead.
+    void openAppById(const std::string& bundleId, const std::optional<std::string>& name);
+    void openAppNamed(const std::string& name);
+
+    // Opens an existing file or folder, or an http or https address. Anything else is refused
+    // and the activity line that says so is returned; nothing is returned when it was opened.
+    std::optional<std::string> openURL(const std::optional<std::string>& text);
+
+    // Lower-case extensions of files that are never opened: scripts, installers, programs and
+    // desktop entries.
+    static const std::set<std::string>& blockedFileExtensions();
+
+private:
+    SystemAudio& audio_;
+    Backlight& backlight_;
+    Workspace& workspace_;
+};
+
+} // namespace corvane

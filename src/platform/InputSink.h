@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace corvane {
+
+// Modifier flags carried by every injected event, as the pads know them.
+using EventFlags = std::uint64_t;
+
+namespace eventFlag {
+inline constexpr EventFlags shift = 0x20000;
+inline constexpr EventFlags control = 0x40000;
+inline constexpr EventFlags option = 0x80000;
+inline constexpr EventFlags command = 0x100000;
+} // namespace eventFlag
+
+// Where synthetic input goes. Key codes are macOS virtual key codes (what pads send); a backend
+// maps them to its own keys. Each event is to be seen with exactly the modifiers of its flags.
+class InputSink {
+public:
+    virtual ~InputSink() = default;
+
+    // Whether injected input can reach the desktop.
+    virtual bool trusted() = 0;
+
+    // An ordinary (non-modifier) key pressed or released.
+    virtual void key(std::uint16_t keyCode, bool down, EventFlags flags) = 0;
+    // A modifier key (left control 59, option 58, shift 56, command 55) pressed or released;
+    // `flags` are the ones in force after the change.
+    virtual void modifier(std::uint16_t keyCode, bool down, EventFlags flags) = 0;
+    // One Unicode key press (down and up) carrying `chunk`, UTF-8, typed without modifiers.
+    virtual void text(const std::string& chunk) = 0;
+    // A mouse button at the pointer: 0 left, 1 right, 2 middle, higher numbers further buttons.
+    // `clickState` counts the clicks of a multiple click (1 for a single click).
+    virtual void mouseButton(int button, bool down, int clickState, EventFlags flags) = 0;
+    // One scroll by whole pixels: `vertical` positive scrolls up, `horizontal` positive left.
+    virtual void scroll(std::int32_t vertical, std::int32_t horizontal, EventFlags flags) = 0;
+    // A media or system key by its key number (volume up 0, down 1, brightness up 2, down 3,
+    // mute 7, play/pause 16, next 17, previous 18), without modifiers.
+    virtual void systemKey(int keyNumber, bool down) = 0;
+};
+
+} // namespace corvane
