@@ -1,0 +1,86 @@
+#include "control/MIDIOut.h"
+#include "control/MackieControl.h"
+#include "platform/AppInfo.h"
+#include "platform/linux/RtMidiSystem.h"
+#include "support/ManualTime.h"
+#include "support/MemoryUserDefaults.h"
+
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+TEST(RtMidiSystem, PacketsAreCutIntoSingleMessagesForTheTransport)
+{
+    struct Case {
+        MidiBytes in;
+        MidiPacketList out;
+    };
+    const Case cases[] = {
+        {{0x90, 0x68, 0x7F, 0xE0, 0x00, 0x40}, {{0x90, 0x68, 0x7F}, {0xE0, 0x00, 0x40}}},
+        {{0xB0, 0x07, 0x64}, {{0xB0, 0x07, 0x64}}},
+        {{0xC0, 0x05, 0xD1, 0x7F, 0x80, 0x3C, 0x00}, {{0xC0, 0x05}, {0xD1, 0x7F}, {0x80, 0x3C, 0x00}}},
+        {{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7, 0x90, 0x01, 0x02},
+         {{0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7}, {0x90, 0x01, 0x02}}},
+        {{0xF0, 0x01, 0x02}, {{0xF0, 0x01, 0x02}}},
+        {{0xF8, 0xF1, 0x10, 0xF2, 0x01, 0x02, 0xFE}, {{0xF8}, {0xF1, 0x10}, {0xF2, 0x01, 0x02}, {0xFE}}},
+        {{0x01, 0x02, 0x90, 0x01}, {{0x01, 0x02}, {0x90, 0x01}}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RtMidiSystem::splitForTransport(c.in), c.out);
+}
+
+TEST(RtMidiSystem, PortIdentityIsStableAndTellsPortsApart)
+{
+    using Api = RtMidiSystem::Api;
+    const auto id = RtMidiSystem::portIdentity(Api::jack, "CorvaneReceiver MCU", "Corvane MCU", true);
+    EXPECT_EQ(id, RtMidiSystem::portIdentity(Api::jack, "CorvaneReceiver MCU", "Corvane MCU", true));
+    EXPECT_GE(id, 1);
+    const std::int32_t others[] = {
+        RtMidiSystem::portIdentity(Api::jack, "CorvaneReceiver MCU", "Corvane MCU", false),
+        RtMidiSystem::portIdentity(Api::alsa, "CorvaneReceiver MCU", "Corvane MCU", true),
+        RtMidiSystem::portIdentity(Api::jack, "CorvaneReceiver", "Corvane MCU", true),
+        RtMidiSystem::portIdentity(Api::jack, "CorvaneReceiver MC", "UCorvane MCU", true),
+    };
+    for (auto other : others) {
+        EXPECT_NE(other, id);
+        EXPECT_GE(other, 1);
+    }
+}
+
+// With neither an ALSA sequencer nor a JACK server (as on the build machines) nothing throws or
+// blocks, and the MIDI services say once that their ports could not be made.
+TEST(RtMidiSystem, WithoutAnyMidiSystemNothingIsMadeAndTheFailureIsLoggedOnce)
+{
+    if (RtMidiSystem::alsaSequencerPresent())
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    const QByteArray server = "corvane-absent-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    qputenv("JACK_DEFAULT_SERVER", server);
+
+    EXPECT_EQ(systemMidi().createClient("CorvaneReceiver"), nullptr);
+
+    test::MemoryUserDefaults defaults;
+    test::ManualTime time;
+    std::vector<std::string> lines;
+    MIDIOut out(systemMidi(), defaults, time, kAppIdentifier);
+    MackieControl mcu(systemMidi(), defaults, time, kAppIdentifier);
+    out.log = [&](const std::string& line) { lines.push_back(line); };
+    mcu.log = out.log;
+    out.start();
+    mcu.start();
+    for (int i = 0; i < 10; ++i) {
+        out.sendCC(1, 7, i);
+        mcu.setFader(1, i / 10.0);
+        time.advance(VirtualMidiPorts::kRetryDelay);
+    }
+    EXPECT_FALSE(out.ready());
+    EXPECT_FALSE(mcu.ready());
+    EXPECT_EQ(lines, (std::vector<std::string>{"MIDI 機器「Corvane」を作れませんでした",
+                                               "MIDI 機器「Corvane MCU」を作れませんでした"}));
+    EXPECT_TRUE(defaults.values.empty());
+}
+
+} // namespace
