@@ -1,0 +1,68 @@
+#include "model/AtomicFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace corvane {
+
+namespace {
+QString q(const std::string& text) { return QString::fromStdString(text); }
+} // namespace
+
+std::optional<std::string> readWholeFile(const std::string& path)
+{
+    QFile file(q(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes.toStdString();
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access)
+{
+    QFileInfo info(q(path));
+    QDir().mkpath(info.absolutePath()); // a failure shows up when the file is opened
+    QSaveFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Set on the temporary file, so the replaced file never exists with wider access.
+    if (access == FileAccess::ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::string fileStamp(std::chrono::system_clock::time_point when)
+{
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    // A fixed numeric format: independent of the process locale.
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+}
+
+std::optional<std::string> moveAside(const std::string& path, const std::string& stamp)
+{
+    const std::string base = path + ".unreadable-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        QFileInfo target(q(candidate));
+        if (target.exists() || target.isSymLink())
+            continue;
+        if (QFile::rename(q(path), q(candidate)))
+            return candidate;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace corvane

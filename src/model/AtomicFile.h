@@ -1,0 +1,29 @@
+#pragma once
+// Whole-file reads and writes for stored documents: a write goes to a temporary file that then
+// replaces the old one, so a reader never sees half a file and a failed write keeps the old one.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The file's bytes; none when it is missing or cannot be read.
+std::optional<std::string> readWholeFile(const std::string& path);
+
+// Replaces the file's content atomically, making missing parent folders first. False when any
+// step failed; the file then keeps its previous content. A private file is readable and
+// writable by its owner only.
+enum class FileAccess { ordinary, ownerOnly };
+bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access = FileAccess::ordinary);
+
+// "YYYYMMDD-HHMMSS" of a moment in local time, for names of set-aside files.
+std::string fileStamp(std::chrono::system_clock::time_point when);
+
+// Renames an unreadable file to "<path>.unreadable-<stamp>" (with "-2", "-3", ... when that name
+// is taken) so that writing a fresh file in its place loses nothing. Gives the new path, or none
+// when the rename failed.
+std::optional<std::string> moveAside(const std::string& path, const std::string& stamp);
+
+} // namespace corvane

@@ -1,0 +1,89 @@
+#pragma once
+// The stored configuration document: read once at start, a starter installed when there is no
+// usable document, every new document published to observers and written to disk, and pads'
+// edits applied only when based on the stored revision.
+
+#include "model/PadConfig.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class ConfigStore : public QObject {
+    Q_OBJECT
+public:
+    struct Setup {
+        // The configuration file; its folder is made when missing.
+        std::string file;
+        // Most preferred first; picks the starter's language.
+        std::vector<std::string> preferredLanguages;
+        // Activity lines (an unreadable file set aside, a starter that could not be written).
+        std::function<void(const std::string&)> log;
+        // For the name an unreadable file is set aside under.
+        std::function<std::chrono::system_clock::time_point()> wallClock = std::chrono::system_clock::now;
+        // Where "receiver-starter-ja.json" and "receiver-starter-en.json" are looked up.
+        std::string starterFolder = ":/";
+    };
+
+    enum class ApplyResult {
+        refused,    // no base revision, another one than the stored, or no next revision; nothing changed
+        saved,      // published and written
+        notWritten, // published, but the file keeps its previous content
+    };
+
+    // Loads the file, installing the starter when it holds no usable document. Never fails.
+    explicit ConfigStore(Setup setup, QObject* parent = nullptr);
+
+    // The current document. The reference stays valid, with new content, across saves.
+    const PadConfig& config() const { return config_; }
+    // The configuration file's path.
+    const std::string& url() const { return url_; }
+
+    // Publishes the document, then writes it. Observers see it whatever the outcome of the
+    // write; the result says whether the file now holds it.
+    bool save(PadConfig document);
+
+    // Stores a pad's edit when `baseRevision` is the stored revision, as the next revision.
+    ApplyResult apply(const PadConfig& edit, std::optional<std::int64_t> baseRevision);
+
+    // What any writer stores for a new document: schema 1, the stored revision plus one, and the
+    // draft's autoSwitch, defaultProfileId and profiles. None when the stored revision has no
+    // successor.
+    std::optional<PadConfig> successor(const PadConfig& draft) const;
+
+    // The starter configuration for this store's languages.
+    PadConfig starterConfig() const { return starterConfig(preferredLanguages_, starterFolder_); }
+    // Japanese when the first language begins with "ja" or there is none, else English; the
+    // resource when it decodes and holds a scene, else a built-in one of one empty scene.
+    static PadConfig starterConfig(const std::vector<std::string>& preferredLanguages,
+                                   const std::string& starterFolder = ":/");
+
+    std::function<void(const std::string&)> log;
+
+signals:
+    // Every new document, announced as soon as it is set.
+    void configChanged();
+
+private:
+    void load();
+    bool write();
+    // Sets the unreadable file aside; false when it is still in the way.
+    bool setAsideUnreadable();
+    void report(const std::string& line) const;
+
+    PadConfig config_;
+    std::string url_;
+    std::vector<std::string> preferredLanguages_;
+    std::function<std::chrono::system_clock::time_point()> wallClock_;
+    std::string starterFolder_;
+    bool unreadableInPlace_ = false; // an unreadable file still sits at url_; never overwrite it
+};
+
+} // namespace corvane

@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/AppPaths.h"
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+// AppPaths from the XDG base-directory variables. A variable that is unset, empty or not an
+// absolute path counts as unset, as the XDG rules say.
+class XdgPaths final : public AppPaths {
+public:
+    using Environment = std::function<std::optional<std::string>(const char* name)>;
+
+    // Reads the process environment.
+    XdgPaths();
+    explicit XdgPaths(Environment environment);
+
+    std::string configFolder() const override { return configHome_ + "/CorvaneReceiver"; }
+    std::string logFolder() const override { return stateHome_ + "/CorvaneReceiver"; }
+    std::string defaultsFolder() const override { return configHome_; }
+
+private:
+    std::string configHome_;
+    std::string stateHome_;
+};
+
+} // namespace corvane

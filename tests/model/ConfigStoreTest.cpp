@@ -1,0 +1,467 @@
+#include "model/ConfigStore.h"
+
+#include "model/AtomicFile.h"
+#include "model/KeyDef.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <regex>
+#include <set>
+
+using namespace corvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readText(const std::string& path) { return readWholeFile(path).value_or("<missing>"); }
+
+void writeText(const std::string& path, const std::string& text)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+PadConfig resourceStarter(const char* language)
+{
+    auto text = readWholeFile(std::string(":/receiver-starter-") + language + ".json");
+    EXPECT_TRUE(text.has_value());
+    auto config = json::decodeText<PadConfig>(text.value_or(""));
+    EXPECT_TRUE(config.has_value());
+    return config.value_or(PadConfig{});
+}
+
+const char* kOneProfile = R"({"schemaVersion": %S, "revision": %R, "autoSwitch": true, "defaultProfileId": "P",
+  "profiles": [{"id": "P", "name": "Mine", "apps": [], "pages": [{"id": "G", "name": "1", "controls": [], "layouts": []}]}]})";
+
+std::string document(std::int64_t schema, std::int64_t revision, bool withProfile)
+{
+    if (!withProfile)
+        return R"({"schemaVersion": )" + std::to_string(schema) + R"(, "revision": )" + std::to_string(revision)
+            + R"(, "autoSwitch": false, "profiles": []})";
+    std::string text = kOneProfile;
+    text.replace(text.find("%S"), 2, std::to_string(schema));
+    text.replace(text.find("%R"), 2, std::to_string(revision));
+    return text;
+}
+
+class ConfigStoreTest : public ::testing::Test {
+protected:
+    std::string folder() const { return dir.path().toStdString() + "/CorvaneReceiver"; }
+    std::string file() const { return folder() + "/config.json"; }
+
+    std::unique_ptr<ConfigStore> open(std::vector<std::string> languages = {"ja-JP"})
+    {
+        ConfigStore::Setup setup;
+        setup.file = file();
+        setup.preferredLanguages = std::move(languages);
+        setup.log = [this](const std::string& line) { logged.push_back(line); };
+        setup.wallClock = [] { return std::chrono::system_clock::time_point(1700000000s); };
+        return std::make_unique<ConfigStore>(std::move(setup));
+    }
+
+    void seed(const std::string& text)
+    {
+        QDir().mkpath(QString::fromStdString(folder()));
+        writeText(file(), text);
+    }
+
+    std::vector<std::string> setAsideFiles() const
+    {
+        std::vector<std::string> out;
+        for (const auto& name : QDir(QString::fromStdString(folder())).entryList(QDir::Files, QDir::Name))
+            if (name.startsWith("config.json.unreadable-"))
+                out.push_back(name.toStdString());
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> logged;
+    const std::string stamp = fileStamp(std::chrono::system_clock::time_point(1700000000s));
+};
+
+// What the file holds after start-up, for each kind of file found there.
+TEST_F(ConfigStoreTest, StartUpTable)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> file; // none: no file
+        bool starter;                    // the starter replaces it
+        std::int64_t revision;           // of the published document
+        bool setAside;                   // the old bytes are kept under the set-aside name
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, true, 1, false},
+        {"revision 0, no scenes", document(1, 0, false), true, 1, false},
+        {"revision 7, no scenes", document(1, 7, false), false, 7, false},
+        {"revision 0, one scene", document(1, 0, true), false, 0, false},
+        {"schema 5", document(5, 3, true), false, 3, false},
+        {"not JSON", std::string("{\"schemaVersion\": 1, \"revis"), true, 1, true},
+        {"unknown modifier", std::string(R"({"schemaVersion":1,"revision":4,"autoSwitch":false,"profiles":[{"id":"P","name":"x","apps":[],"pages":[{"id":"G","name":"1","layouts":[],"controls":[{"id":"C","kind":"button","title":"t","action":{"kind":"shortcut","keys":{"keyCode":8,"modifiers":["hyper"]}}}]}]}]})"), true, 1, true},
+        {"missing field", std::string(R"({"schemaVersion":1,"revision":4,"profiles":[]})"), true, 1, true},
+    };
+    const PadConfig jaStarter = resourceStarter("ja");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(folder())).removeRecursively();
+        logged.clear();
+        if (c.file)
+            seed(*c.file);
+
+        auto store = open();
+        const PadConfig& config = store->config();
+        EXPECT_EQ(config.revision, c.revision);
+        if (c.starter) {
+            EXPECT_EQ(config.schemaVersion, 1);
+            EXPECT_EQ(config.profiles, jaStarter.profiles);
+            EXPECT_EQ(config.defaultProfileId, jaStarter.defaultProfileId);
+            // Written as published.
+            EXPECT_EQ(json::decodeText<PadConfig>(readText(file())), config);
+        } else {
+            // Used as read, the file left alone.
+            EXPECT_EQ(json::decodeText<PadConfig>(*c.file), config);
+            EXPECT_EQ(readText(file()), *c.file);
+        }
+        if (c.setAside) {
+            ASSERT_EQ(setAsideFiles(), std::vector<std::string>{"config.json.unreadable-" + stamp});
+            EXPECT_EQ(readText(folder() + "/" + setAsideFiles()[0]), *c.file);
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0], "読めない設定ファイルを退避しました: " + folder() + "/config.json.unreadable-" + stamp);
+        } else {
+            EXPECT_TRUE(setAsideFiles().empty());
+            EXPECT_TRUE(logged.empty());
+        }
+    }
+}
+
+TEST_F(ConfigStoreTest, SetAsideNeverReplacesAnEarlierOne)
+{
+    seed("garbage one");
+    open();
+    seed("garbage two");
+    open();
+    auto files = setAsideFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(readText(folder() + "/config.json.unreadable-" + stamp), "garbage one");
+    EXPECT_EQ(readText(folder() + "/config.json.unreadable-" + stamp + "-2"), "garbage two");
+    EXPECT_EQ(json::decodeText<PadConfig>(readText(file()))->revision, 1);
+}
+
+TEST_F(ConfigStoreTest, DocumentReadKeepsItsNumbersUntilTheNextSave)
+{
+    seed(document(5, 0, true));
+    auto store = open();
+    EXPECT_EQ(store->config().schemaVersion, 5);
+    auto next = store->successor(store->config());
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(store->save(*next));
+    auto written = json::decodeText<PadConfig>(readText(file()));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->schemaVersion, 1);
+    EXPECT_EQ(written->revision, 1);
+    EXPECT_EQ(written->profiles[0].name, "Mine");
+}
+
+TEST_F(ConfigStoreTest, ApplyOnlyOnTheStoredRevision)
+{
+    seed(document(1, 4, true));
+    auto store = open();
+    int announced = 0;
+    QObject::connect(store.get(), &ConfigStore::configChanged, [&] { ++announced; });
+    const std::string before = readText(file());
+
+    PadConfig edit = store->config();
+    edit.schemaVersion = 9;
+    edit.revision = 99;
+    edit.autoSwitch = false;
+    edit.profiles[0].name = "Edited";
+    edit.defaultProfileId.reset();
+
+    for (std::optional<std::int64_t> base : {std::optional<std::int64_t>(3), std::optional<std::int64_t>(5),
+                                             std::optional<std::int64_t>()}) {
+        EXPECT_EQ(store->apply(edit, base), ConfigStore::ApplyResult::refused);
+        EXPECT_EQ(store->config().revision, 4);
+        EXPECT_EQ(readText(file()), before);
+    }
+    EXPECT_EQ(announced, 0);
+
+    EXPECT_EQ(store->apply(edit, 4), ConfigStore::ApplyResult::saved);
+    EXPECT_EQ(announced, 1);
+    const PadConfig& stored = store->config();
+    EXPECT_EQ(stored.schemaVersion, 1);
+    EXPECT_EQ(stored.revision, 5);
+    EXPECT_FALSE(stored.autoSwitch);
+    EXPECT_FALSE(stored.defaultProfileId);
+    EXPECT_EQ(stored.profiles[0].name, "Edited");
+    EXPECT_EQ(json::decodeText<PadConfig>(readText(file())), stored);
+
+    // The old base is now stale.
+    EXPECT_EQ(store->apply(edit, 4), ConfigStore::ApplyResult::refused);
+}
+
+TEST_F(ConfigStoreTest, TheLargestRevisionHasNoSuccessor)
+{
+    const auto max = std::numeric_limits<std::int64_t>::max();
+    seed(document(1, max, true));
+    auto store = open();
+    const std::string before = readText(file());
+    EXPECT_FALSE(store->successor(store->config()));
+    EXPECT_EQ(store->apply(store->config(), max), ConfigStore::ApplyResult::refused);
+    EXPECT_EQ(store->config().revision, max);
+    EXPECT_EQ(readText(file()), before);
+}
+
+// Every object's keys in ascending order, as the text has them.
+void expectSortedKeys(const nlohmann::ordered_json& value, const std::string& where)
+{
+    if (value.is_object()) {
+        std::string previous;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            EXPECT_LT(previous, it.key()) << "at " << where;
+            previous = it.key();
+            expectSortedKeys(it.value(), where + "/" + it.key());
+        }
+    } else if (value.is_array()) {
+        for (const auto& item : value)
+            expectSortedKeys(item, where + "[]");
+    }
+}
+
+TEST_F(ConfigStoreTest, WrittenFileIsSortedPrettyAndHasNoNulls)
+{
+    auto store = open({"en-US"});
+    PadConfig doc = *store->successor(store->config());
+    doc.defaultProfileId.reset();
+    doc.profiles[0].color.reset();
+    ASSERT_TRUE(store->save(doc));
+
+    const std::string text = readText(file());
+    EXPECT_EQ(text.find("null"), std::string::npos);
+    EXPECT_EQ(text.find("defaultProfileId"), std::string::npos);
+    EXPECT_NE(text.find("\n  \"autoSwitch\": false,\n"), std::string::npos) << text.substr(0, 200);
+    auto ordered = nlohmann::ordered_json::parse(text);
+    EXPECT_EQ(ordered.begin().key(), "autoSwitch");
+    expectSortedKeys(ordered, "");
+    EXPECT_EQ(json::decodeText<PadConfig>(text), store->config());
+    // Nothing left behind by the atomic replace.
+    EXPECT_EQ(QDir(QString::fromStdString(folder())).entryList(QDir::Files), QStringList{"config.json"});
+}
+
+TEST_F(ConfigStoreTest, FailedWriteIsReportedAndTheDocumentStillPublished)
+{
+    // The configuration folder's place is taken by a file: nothing can be written below it.
+    writeText(folder(), "not a folder");
+    auto store = open();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "設定ファイルを書き込めませんでした: " + file());
+    EXPECT_EQ(store->config().revision, 1);
+    EXPECT_FALSE(store->config().profiles.empty());
+
+    int announced = 0;
+    QObject::connect(store.get(), &ConfigStore::configChanged, [&] { ++announced; });
+    PadConfig next = *store->successor(store->config());
+    next.autoSwitch = true;
+    EXPECT_FALSE(store->save(next));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(store->config(), next);
+
+    EXPECT_EQ(store->apply(next, 2), ConfigStore::ApplyResult::notWritten);
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(store->config().revision, 3);
+    EXPECT_EQ(readText(folder()), "not a folder");
+}
+
+TEST_F(ConfigStoreTest, LastOfTwoSavesWins)
+{
+    auto store = open();
+    std::vector<std::int64_t> seen;
+    QObject::connect(store.get(), &ConfigStore::configChanged, [&] { seen.push_back(store->config().revision); });
+    PadConfig first = *store->successor(store->config());
+    ASSERT_TRUE(store->save(first));
+    PadConfig second = *store->successor(store->config());
+    second.autoSwitch = true;
+    ASSERT_TRUE(store->save(second));
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(store->config(), second);
+    EXPECT_EQ(json::decodeText<PadConfig>(readText(file())), second);
+
+    // A new store reads what the last save left.
+    auto reopened = open();
+    EXPECT_EQ(reopened->config(), second);
+}
+
+TEST(ConfigStoreStarter, LanguagePicksTheStarter)
+{
+    const PadConfig ja = resourceStarter("ja");
+    const PadConfig en = resourceStarter("en");
+    ASSERT_NE(ja.profiles, en.profiles);
+    struct Case {
+        std::vector<std::string> languages;
+        const PadConfig& expected;
+    };
+    const Case cases[] = {
+        {{"ja-JP", "en-US"}, ja}, {{"ja"}, ja}, {{}, ja},
+        {{"en-US", "ja-JP"}, en}, {{"fr"}, en}, {{"JA"}, en}, {{""}, en},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languages.empty() ? "(none)" : c.languages.front());
+        PadConfig starter = ConfigStore::starterConfig(c.languages);
+        EXPECT_EQ(starter.schemaVersion, 1);
+        EXPECT_EQ(starter.revision, 1);
+        EXPECT_EQ(starter.autoSwitch, c.expected.autoSwitch);
+        EXPECT_EQ(starter.defaultProfileId, c.expected.defaultProfileId);
+        EXPECT_EQ(starter.profiles, c.expected.profiles);
+    }
+}
+
+TEST(ConfigStoreStarter, UnusableResourceGivesTheBuiltInStarter)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    // ja: decodes but holds no scene; en: does not decode. Their own numbers never show.
+    writeText(folder + "/receiver-starter-ja.json",
+              R"({"schemaVersion": 3, "revision": 8, "autoSwitch": true, "profiles": []})");
+    writeText(folder + "/receiver-starter-en.json", R"({"schemaVersion": 1, "revision": 1})");
+    QTemporaryDir empty;
+
+    const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    struct Case {
+        std::vector<std::string> languages;
+        std::string folder;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {{"ja-JP"}, folder, "シーン 1"},
+        {{"en-GB"}, folder, "Scene 1"},
+        {{}, empty.path().toStdString(), "シーン 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        PadConfig starter = ConfigStore::starterConfig(c.languages, c.folder);
+        EXPECT_EQ(starter.schemaVersion, 1);
+        EXPECT_EQ(starter.revision, 1);
+        EXPECT_FALSE(starter.autoSwitch);
+        ASSERT_EQ(starter.profiles.size(), 1u);
+        const auto& profile = starter.profiles[0];
+        EXPECT_EQ(profile.name, c.scene);
+        EXPECT_TRUE(std::regex_match(profile.id, uuid));
+        EXPECT_EQ(starter.defaultProfileId, profile.id);
+        EXPECT_FALSE(profile.icon);
+        EXPECT_FALSE(profile.color);
+        EXPECT_TRUE(profile.apps.empty());
+        ASSERT_EQ(profile.pages.size(), 1u);
+        EXPECT_EQ(profile.pages[0].name, "1");
+        EXPECT_TRUE(std::regex_match(profile.pages[0].id, uuid));
+        EXPECT_NE(profile.pages[0].id, profile.id);
+        EXPECT_TRUE(profile.pages[0].controls.empty());
+        EXPECT_TRUE(profile.pages[0].layouts.empty());
+    }
+}
+
+// The shipped starters: usable scenes whose grids a pad can show as they stand.
+TEST(ConfigStoreStarter, ShippedStartersAreSound)
+{
+    const std::map<std::string, std::pair<std::int64_t, std::int64_t>> grids{
+        {"phonePortrait", {3, 5}}, {"phoneLandscape", {5, 3}}, {"padPortrait", {4, 5}}, {"padLandscape", {6, 3}}};
+    std::set<std::uint16_t> knownKeys;
+    for (const auto& key : KeyDef::all())
+        knownKeys.insert(key.code);
+
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        PadConfig config = resourceStarter(language);
+        ASSERT_FALSE(config.profiles.empty());
+        ASSERT_TRUE(config.defaultProfileId);
+        EXPECT_EQ(config.profiles[0].id, *config.defaultProfileId);
+        for (const auto& profile : config.profiles) {
+            ASSERT_FALSE(profile.pages.empty());
+            for (const auto& page : profile.pages) {
+                ASSERT_FALSE(page.controls.empty());
+                std::set<std::string> ids;
+                for (const auto& control : page.controls) {
+                    EXPECT_TRUE(ids.insert(control.id).second) << "duplicate " << control.id;
+                    EXPECT_FALSE(control.title.empty());
+                    EXPECT_NE(control.kind, PadConfig::ControlKind::unknown);
+                    if (control.kind == PadConfig::ControlKind::button) {
+                        ASSERT_TRUE(control.action) << control.title;
+                        EXPECT_NE(control.action->kind, PadConfig::ActionKind::unknown);
+                        if (control.action->keys) {
+                            EXPECT_TRUE(knownKeys.count(control.action->keys->keyCode)) << control.title;
+                            // Everyday shortcuts on Linux use Control, not the Super key.
+                            EXPECT_EQ(std::count(control.action->keys->modifiers.begin(),
+                                                 control.action->keys->modifiers.end(), PadModifier::command),
+                                      0)
+                                << control.title;
+                        }
+                        if (control.action->system) {
+                            EXPECT_NE(*control.action->system, PadConfig::SystemKey::unknown);
+                        }
+                    }
+                }
+                ASSERT_TRUE(page.layout(PadConfig::DeviceClass::phonePortrait));
+                for (const auto& layout : page.layouts) {
+                    const std::string device = rawValue(layout.device);
+                    SCOPED_TRACE(device);
+                    ASSERT_TRUE(grids.count(device));
+                    EXPECT_EQ(std::make_pair(layout.columns, layout.rows), grids.at(device));
+                    std::set<std::pair<std::int64_t, std::int64_t>> taken;
+                    std::set<std::string> placed;
+                    for (const auto& p : layout.placements) {
+                        EXPECT_TRUE(ids.count(p.controlId)) << p.controlId;
+                        EXPECT_TRUE(placed.insert(p.controlId).second) << p.controlId;
+                        const auto* control = findControl(page.controls, p.controlId);
+                        if (!control)
+                            continue;
+                        const bool fader = control->kind == PadConfig::ControlKind::fader;
+                        using Span = std::pair<std::int64_t, std::int64_t>;
+                        const Span span(p.spanW(), p.spanH());
+                        if (fader) {
+                            EXPECT_TRUE(span == Span(1, 2) || span == Span(1, 3));
+                        } else {
+                            EXPECT_EQ(span, Span(1, 1)) << control->title;
+                        }
+                        EXPECT_GE(p.x, 0);
+                        EXPECT_GE(p.y, 0);
+                        EXPECT_LE(p.x + p.spanW(), layout.columns) << control->title;
+                        EXPECT_LE(p.y + p.spanH(), layout.rows) << control->title;
+                        for (auto x = p.x; x < p.x + p.spanW(); ++x)
+                            for (auto y = p.y; y < p.y + p.spanH(); ++y)
+                                EXPECT_TRUE(taken.insert({x, y}).second) << control->title << " overlaps";
+                    }
+                    EXPECT_EQ(placed.size(), ids.size()) << "every control has a place";
+                }
+            }
+        }
+    }
+}
+
+// The two starters are the same controls in two languages.
+TEST(ConfigStoreStarter, StartersDifferOnlyInTexts)
+{
+    PadConfig ja = resourceStarter("ja");
+    PadConfig en = resourceStarter("en");
+    ASSERT_EQ(ja.profiles.size(), en.profiles.size());
+    EXPECT_NE(ja.profiles[0].name, en.profiles[0].name);
+    for (std::size_t i = 0; i < ja.profiles.size(); ++i) {
+        ASSERT_EQ(ja.profiles[i].pages.size(), en.profiles[i].pages.size());
+        for (std::size_t j = 0; j < ja.profiles[i].pages.size(); ++j) {
+            auto& jp = ja.profiles[i].pages[j];
+            auto& ep = en.profiles[i].pages[j];
+            ASSERT_EQ(jp.controls.size(), ep.controls.size());
+            for (std::size_t k = 0; k < jp.controls.size(); ++k) {
+                EXPECT_NE(jp.controls[k].title, ep.controls[k].title);
+                jp.controls[k].title = ep.controls[k].title;
+            }
+            EXPECT_EQ(jp, ep);
+        }
+        ja.profiles[i].name = en.profiles[i].name;
+    }
+    EXPECT_EQ(ja, en);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include "platform/PreferredLanguages.h"
+#include "platform/linux/XdgPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace corvane;
+
+namespace {
+
+TEST(XdgPaths, FoldersFollowTheBaseDirectoryVariables)
+{
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string config, log, defaults;
+    };
+    const Case cases[] = {
+        {{{"HOME", "/home/u"}},
+         "/home/u/.config/CorvaneReceiver", "/home/u/.local/state/CorvaneReceiver", "/home/u/.config"},
+        {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_STATE_HOME", "/st"}},
+         "/cfg/CorvaneReceiver", "/st/CorvaneReceiver", "/cfg"},
+        // Relative or empty values are ignored.
+        {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel"}, {"XDG_STATE_HOME", ""}},
+         "/home/u/.config/CorvaneReceiver", "/home/u/.local/state/CorvaneReceiver", "/home/u/.config"},
+    };
+    for (const auto& c : cases) {
+        XdgPaths paths([&c](const char* name) -> std::optional<std::string> {
+            auto it = c.env.find(name);
+            return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+        });
+        SCOPED_TRACE(c.config);
+        EXPECT_EQ(paths.configFolder(), c.config);
+        EXPECT_EQ(paths.logFolder(), c.log);
+        EXPECT_EQ(paths.defaultsFolder(), c.defaults);
+        EXPECT_EQ(paths.configFile(), c.config + "/config.json");
+        EXPECT_EQ(paths.logFile(), c.log + "/CorvaneReceiver.log");
+    }
+}
+
+TEST(PreferredLanguages, LanguageVariableFirstThenTheLocale)
+{
+    struct Case {
+        std::string language;
+        std::vector<std::string> ui;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"ja_JP.UTF-8:en", {"fr-FR", "fr", "en"}, {"ja-JP", "en", "fr-FR", "fr"}},
+        {"", {"en-US", "en"}, {"en-US", "en"}},
+        {"", {"C"}, {}},
+        {"C:POSIX::", {}, {}},
+        {"de_DE@euro", {"ja-JP"}, {"de-DE", "ja-JP"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        EXPECT_EQ(preferredLanguagesFrom(c.language, c.ui), c.expected);
+    }
+}
+
+} // namespace
