@@ -152,6 +152,43 @@ TEST_F(ConfigStoreTest, SetAsideNeverReplacesAnEarlierOne)
     EXPECT_EQ(json::decodeText<PadConfig>(readText(file()))->revision, 1);
 }
 
+// When the unreadable file cannot be moved aside, nothing is written over it.
+TEST_F(ConfigStoreTest, UnreadableFileThatCannotBeMovedIsNeverOverwritten)
+{
+    // Long enough that the set-aside name is over the file-name limit.
+    const std::string name = std::string(240, 'c') + ".json";
+    const std::string path = folder() + "/" + name;
+    QDir().mkpath(QString::fromStdString(folder()));
+    writeText(path, "precious but unreadable");
+
+    ConfigStore::Setup setup;
+    setup.file = path;
+    setup.log = [this](const std::string& line) { logged.push_back(line); };
+    ConfigStore store(std::move(setup));
+    EXPECT_EQ(store.config().revision, 1);
+    EXPECT_FALSE(store.config().profiles.empty());
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "読めない設定ファイルを退避できないため、保存しません: " + path);
+    EXPECT_EQ(logged[1], "設定ファイルを書き込めませんでした: " + path);
+
+    EXPECT_FALSE(store.save(*store.successor(store.config())));
+    EXPECT_EQ(store.config().revision, 2);
+    EXPECT_EQ(readText(path), "precious but unreadable");
+}
+
+TEST(ConfigStoreFiles, SetAsideNameCarriesTheLocalTime)
+{
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "JST-9"); // a POSIX rule: needs no time-zone database
+    EXPECT_EQ(fileStamp(std::chrono::system_clock::time_point(1700000000s)), "20231115-071320");
+    qputenv("TZ", "UTC");
+    EXPECT_EQ(fileStamp(std::chrono::system_clock::time_point(1700000000s)), "20231114-221320");
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+}
+
 TEST_F(ConfigStoreTest, DocumentReadKeepsItsNumbersUntilTheNextSave)
 {
     seed(document(5, 0, true));
