@@ -1,4 +1,5 @@
 #include "control/MIDIOut.h"
+#include "control/MackieControl.h"
 #include "platform/AppInfo.h"
 #include "support/FakeMidiSystem.h"
 #include "support/ManualTime.h"
@@ -207,6 +208,22 @@ TEST(PersistUniqueID, KeepsTheEndpointIdAcrossLaunches)
             EXPECT_FALSE(defaults.contains("k"));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The program's instances live on its own user defaults and are named for its build.
+TEST(SharedMidi, InstancesFollowTheProgramsEnvironment)
+{
+    static test::MemoryUserDefaults defaults; // outlives the process-wide instances
+    setMidiEnvironment(defaults, std::string(kTestAppIdentifier));
+    EXPECT_EQ(&MIDIOut::shared(), &MIDIOut::shared());
+    EXPECT_EQ(MIDIOut::shared().portName(), "Corvane (試験)");
+    EXPECT_EQ(&MackieControl::shared(), &MackieControl::shared());
+    EXPECT_EQ(MackieControl::shared().portName(), "Corvane MCU (試験)");
+    EXPECT_FALSE(MIDIOut::shared().ready()); // nothing is made before start
 }
 
 } // namespace

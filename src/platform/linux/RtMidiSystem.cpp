@@ -95,7 +95,7 @@ public:
     bool open(RtMidi::Api api, const std::string& client, const std::string& port)
     {
         try {
-            in_ = std::make_unique<RtMidiIn>(api, client, 1);
+            in_ = std::make_unique<RtMidiIn>(api, client);
             in_->setErrorCallback(&ErrorFlag::report, &errors_);
             in_->ignoreTypes(false, true, true); // sysex wanted; clock and sensing are not
             in_->setCallback(&RtDestination::arrived, this);
