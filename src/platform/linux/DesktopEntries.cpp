@@ -1,0 +1,260 @@
+#include "platform/linux/DesktopEntries.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace corvane {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return out;
+}
+
+std::string unescapeValue(std::string_view raw)
+{
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 == raw.size()) {
+            out += raw[i];
+            continue;
+        }
+        switch (raw[++i]) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        default: out += raw[i]; break;
+        }
+    }
+    return out;
+}
+
+// "ja-JP.UTF-8@x" -> the locale keys to try in order: "ja_JP@x", "ja_JP", "ja@x", "ja".
+std::vector<std::string> localeKeys(const std::string& language)
+{
+    std::string tag = language;
+    std::replace(tag.begin(), tag.end(), '-', '_');
+    std::string modifier;
+    if (auto at = tag.find('@'); at != std::string::npos) {
+        modifier = tag.substr(at);
+        tag.erase(at);
+    }
+    if (auto dot = tag.find('.'); dot != std::string::npos)
+        tag.erase(dot);
+    std::string lang = tag.substr(0, tag.find('_'));
+    std::vector<std::string> keys;
+    auto add = [&](const std::string& k) {
+        if (!k.empty() && std::find(keys.begin(), keys.end(), k) == keys.end())
+            keys.push_back(k);
+    };
+    if (!modifier.empty())
+        add(tag + modifier);
+    add(tag);
+    if (!modifier.empty())
+        add(lang + modifier);
+    add(lang);
+    return keys;
+}
+
+} // namespace
+
+std::vector<std::string> applicationDirectories()
+{
+    std::vector<std::string> dirs;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    dirs.push_back((dataHome + QStringLiteral("/applications")).toStdString());
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const auto& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        dirs.push_back((dir + QStringLiteral("/applications")).toStdString());
+    return dirs;
+}
+
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,
+    const std::vector<std::string>& languages)
+{
+    std::vector<std::string> wanted;
+    for (const auto& language : languages)
+        for (auto& key : localeKeys(language))
+            if (std::find(wanted.begin(), wanted.end(), key) == wanted.end())
+                wanted.push_back(key);
+
+    DesktopEntry entry;
+    entry.id = std::move(id);
+    bool inMain = false, sawMain = false, hidden = false;
+    std::string type, plainName;
+    std::size_t bestRank = wanted.size();
+    std::string bestName;
+
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inMain = line == "[Desktop Entry]";
+            sawMain = sawMain || inMain;
+            continue;
+        }
+        if (!inMain)
+            continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        std::string_view rawValue = std::string_view(line).substr(eq + 1);
+        while (!rawValue.empty() && rawValue.front() == ' ')
+            rawValue.remove_prefix(1);
+        std::string value = unescapeValue(rawValue);
+
+        if (auto open = key.find('['); open != std::string::npos && key.back() == ']') {
+            if (key.compare(0, open, "Name") != 0)
+                continue;
+            std::string locale = key.substr(open + 1, key.size() - open - 2);
+            auto it = std::find(wanted.begin(), wanted.end(), locale);
+            if (it != wanted.end() && static_cast<std::size_t>(it - wanted.begin()) < bestRank) {
+                bestRank = static_cast<std::size_t>(it - wanted.begin());
+                bestName = value;
+            }
+        } else if (key == "Type") {
+            type = value;
+        } else if (key == "Name") {
+            plainName = value;
+        } else if (key == "Exec") {
+            entry.exec = std::string(rawValue); // Exec keeps its own quoting rules
+        } else if (key == "StartupWMClass") {
+            entry.startupWMClass = value;
+        } else if (key == "NoDisplay") {
+            entry.noDisplay = value == "true";
+        } else if (key == "Hidden") {
+            hidden = value == "true";
+        }
+    }
+    if (!sawMain || type != "Application" || hidden)
+        return std::nullopt;
+    entry.name = bestRank < wanted.size() ? bestName : plainName;
+    return entry;
+}
+
+std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& directories,
+    const std::vector<std::string>& languages)
+{
+    std::vector<DesktopEntry> entries;
+    std::set<std::string> seen;
+    for (const auto& dirPath : directories) {
+        QDir dir(QString::fromStdString(dirPath));
+        if (!dir.exists())
+            continue;
+        QDirIterator it(dir.path(), {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
+            QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        std::vector<std::pair<std::string, QString>> found;
+        while (it.hasNext()) {
+            QString path = it.next();
+            QString relative = dir.relativeFilePath(path);
+            relative.chop(int(sizeof(".desktop")) - 1);
+            relative.replace(QLatin1Char('/'), QLatin1Char('-'));
+            found.emplace_back(relative.toStdString(), path);
+        }
+        std::sort(found.begin(), found.end()); // the same order on every run
+        for (const auto& [id, path] : found) {
+            if (!seen.insert(id).second)
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || file.size() > 1 << 20)
+                continue;
+            QByteArray text = file.readAll();
+            if (auto entry = parseDesktopEntry(std::string_view(text.constData(), size_t(text.size())), id, languages)) {
+                entry->path = path.toStdString();
+                entries.push_back(std::move(*entry));
+            }
+        }
+    }
+    return entries;
+}
+
+std::string execProgram(std::string_view exec)
+{
+    // Split into words, honouring double quotes and backslash escapes.
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        char c = exec[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < exec.size())
+                word += exec[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                word += c;
+        } else if (c == '"') {
+            quoted = any = true;
+        } else if (c == ' ' || c == '\t') {
+            if (any || !word.empty())
+                words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+        }
+    }
+    if (any || !word.empty())
+        words.push_back(word);
+
+    std::size_t first = 0;
+    if (!words.empty() && (words[0] == "env" || words[0] == "/usr/bin/env")) {
+        first = 1;
+        while (first < words.size() && words[first].find('=') != std::string::npos)
+            ++first;
+    }
+    if (first >= words.size())
+        return {};
+    const std::string& program = words[first];
+    auto slash = program.rfind('/');
+    return slash == std::string::npos ? program : program.substr(slash + 1);
+}
+
+const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries, const WindowIdentity& window)
+{
+    const std::string instance = lower(window.instance), className = lower(window.className);
+    auto isWindowName = [&](const std::string& text) {
+        std::string l = lower(text);
+        return !l.empty() && (l == className || l == instance);
+    };
+    for (const auto& entry : entries)
+        if (isWindowName(entry.startupWMClass))
+            return &entry;
+    for (const auto& entry : entries) {
+        auto dot = entry.id.rfind('.');
+        if (isWindowName(entry.id) || (dot != std::string::npos && isWindowName(entry.id.substr(dot + 1))))
+            return &entry;
+    }
+    const std::string program = lower(window.program), argv0 = lower(window.argv0);
+    for (const auto& entry : entries) {
+        std::string exec = lower(execProgram(entry.exec));
+        if (!exec.empty() && (exec == program || exec == argv0 || exec == instance))
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace corvane

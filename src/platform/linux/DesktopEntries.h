@@ -1,0 +1,53 @@
+#pragma once
+// Desktop entries (freedesktop .desktop files): the Linux counterpart of application bundles.
+// An application's identifier is its desktop-file id, the file's path below an "applications"
+// folder with "/" turned into "-" and without ".desktop".
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+struct DesktopEntry {
+    std::string id;
+    std::string name;            // Name, localized to the first preferred language that has one
+    std::string exec;            // the Exec line as written
+    std::string startupWMClass;  // StartupWMClass, empty when absent
+    std::string path;            // the file it was read from
+    bool noDisplay = false;
+};
+
+// The folders searched, most important first: $XDG_DATA_HOME/applications (default
+// ~/.local/share), then $XDG_DATA_DIRS/*/applications (default /usr/local/share:/usr/share).
+std::vector<std::string> applicationDirectories();
+
+// Reads the application entries of `directories` (with their subfolders). An id found in an
+// earlier folder hides the same id in later ones, also when the earlier one is Hidden.
+// `languages` are preferred languages ("ja-JP", "ja", "en_US"), most preferred first.
+std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& directories,
+    const std::vector<std::string>& languages);
+
+// One entry from a file's text; none when it is not an application, or is Hidden.
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,
+    const std::vector<std::string>& languages);
+
+// The program an Exec line starts: the file name of its first word ("env" assignments skipped).
+std::string execProgram(std::string_view exec);
+
+// What the system tells about a window's application.
+struct WindowIdentity {
+    std::string instance;  // WM_CLASS instance name ("navigator")
+    std::string className; // WM_CLASS class name ("firefox-esr")
+    std::string program;   // file name of the process's executable, empty when unknown
+    std::string argv0;     // file name of the process's first argument, empty when unknown
+};
+
+// The entry that best describes the window's application: its StartupWMClass equals the class
+// or instance, else its id (or the last part of a dotted id) equals the class or instance, else
+// its Exec program equals the process's program, first argument or instance; letter case is
+// ignored. Entries are tried in their order within each rule.
+const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries, const WindowIdentity& window);
+
+} // namespace corvane

@@ -1,0 +1,235 @@
+#include "platform/linux/X11FrontAppWatcher.h"
+
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+std::string fileName(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+struct X11FrontAppWatcher::Impl {
+    std::vector<std::string> languages;
+    std::string ownIdentifier;
+    std::vector<std::string> directories;
+
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t activeWindowAtom = 0;
+    xcb_atom_t pidAtom = 0;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::function<void(const RunningApp&)> activated;
+
+    // The application last reported, with its process, so that another window of the same
+    // application is no switch.
+    std::optional<std::pair<std::uint32_t, RunningApp>> last;
+
+    std::vector<DesktopEntry> entries;
+    std::vector<qint64> entryStamps; // folder modification times the entries were read at
+    bool entriesRead = false;
+
+    ~Impl()
+    {
+        notifier.reset();
+        if (conn)
+            xcb_disconnect(conn);
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        auto cookie = xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(conn, cookie, nullptr);
+        xcb_atom_t result = reply ? reply->atom : 0;
+        free(reply);
+        return result;
+    }
+
+    // The raw bytes of a window property; none when the window or the property is gone.
+    std::optional<std::string> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+    {
+        auto cookie = xcb_get_property(conn, 0, window, name, type, 0, 4096);
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(conn, cookie, &error);
+        free(error);
+        if (!reply)
+            return std::nullopt;
+        std::optional<std::string> out;
+        if (reply->type != XCB_ATOM_NONE) {
+            auto* data = static_cast<const char*>(xcb_get_property_value(reply));
+            int length = xcb_get_property_value_length(reply);
+            out = std::string(data, static_cast<std::size_t>(length > 0 ? length : 0));
+        }
+        free(reply);
+        return out;
+    }
+
+    std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+    {
+        auto bytes = property(window, name, type);
+        if (!bytes || bytes->size() < 4)
+            return std::nullopt;
+        std::uint32_t value = 0;
+        memcpy(&value, bytes->data(), 4);
+        return value;
+    }
+
+    void refreshEntries()
+    {
+        std::vector<qint64> stamps;
+        for (const auto& dir : directories) {
+            QFileInfo info(QString::fromStdString(dir));
+            stamps.push_back(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
+        }
+        if (entriesRead && stamps == entryStamps)
+            return;
+        entries = readDesktopEntries(directories, languages);
+        entryStamps = std::move(stamps);
+        entriesRead = true;
+    }
+
+    // The application of the active window, with its process id (0 when unknown).
+    std::optional<std::pair<std::uint32_t, RunningApp>> current()
+    {
+        if (!conn)
+            return std::nullopt;
+        auto window = cardinal(root, activeWindowAtom, XCB_ATOM_WINDOW);
+        if (!window || *window == 0)
+            return std::nullopt;
+        WindowIdentity identity;
+        if (auto wmClass = property(*window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+            // Two NUL-terminated strings: instance, then class.
+            auto nul = wmClass->find('\0');
+            identity.instance = wmClass->substr(0, nul);
+            if (nul != std::string::npos) {
+                auto rest = wmClass->substr(nul + 1);
+                identity.className = rest.substr(0, rest.find('\0'));
+            }
+        }
+        std::uint32_t pid = cardinal(*window, pidAtom, XCB_ATOM_CARDINAL).value_or(0);
+        if (pid != 0 && pid == static_cast<std::uint32_t>(getpid()))
+            return std::make_pair(pid, RunningApp{ownIdentifier, std::nullopt});
+        if (pid != 0) {
+            std::string proc = "/proc/" + std::to_string(pid);
+            char target[4096];
+            ssize_t n = readlink((proc + "/exe").c_str(), target, sizeof target - 1);
+            if (n > 0)
+                identity.program = fileName(std::string(target, static_cast<std::size_t>(n)));
+            std::ifstream cmdline(proc + "/cmdline", std::ios::binary);
+            std::string argv0;
+            if (std::getline(cmdline, argv0, '\0'))
+                identity.argv0 = fileName(argv0);
+        }
+        if (identity.instance.empty() && identity.className.empty() && identity.program.empty())
+            return std::make_pair(pid, RunningApp{});
+        refreshEntries();
+        if (const DesktopEntry* entry = matchDesktopEntry(entries, identity))
+            return std::make_pair(pid, RunningApp{entry->id, entry->name.empty() ? std::nullopt : std::optional(entry->name)});
+        std::string name = !identity.className.empty() ? identity.className
+            : !identity.instance.empty()              ? identity.instance
+                                                      : identity.program;
+        return std::make_pair(pid, RunningApp{std::nullopt, name});
+    }
+
+    void drain()
+    {
+        for (;;) {
+            if (xcb_connection_has_error(conn)) {
+                notifier->setEnabled(false); // the display went away; nothing more will come
+                return;
+            }
+            bool any = false, changed = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
+                any = true;
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                    if (notify->window == root && notify->atom == activeWindowAtom)
+                        changed = true;
+                }
+                free(event);
+            }
+            if (!any)
+                return;
+            if (!changed)
+                continue;
+            // Reading the window's properties may queue further events; the loop takes them.
+            auto now = current();
+            if (!now || (last && *last == *now))
+                continue;
+            last = now;
+            if (activated)
+                activated(now->second);
+        }
+    }
+};
+
+X11FrontAppWatcher::X11FrontAppWatcher(std::vector<std::string> languages, std::string ownIdentifier,
+    std::vector<std::string> directories)
+    : d(std::make_unique<Impl>())
+{
+    d->languages = std::move(languages);
+    d->ownIdentifier = std::move(ownIdentifier);
+    d->directories = directories.empty() ? applicationDirectories() : std::move(directories);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    int screenNumber = 0;
+    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(conn)) {
+        xcb_disconnect(conn);
+        return;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(conn);
+        return;
+    }
+    d->conn = conn;
+    d->root = it.data->root;
+    d->activeWindowAtom = d->atom("_NET_ACTIVE_WINDOW");
+    d->pidAtom = d->atom("_NET_WM_PID");
+}
+
+X11FrontAppWatcher::~X11FrontAppWatcher() = default;
+
+bool X11FrontAppWatcher::hasDisplay() const
+{
+    return d->conn != nullptr;
+}
+
+std::optional<RunningApp> X11FrontAppWatcher::frontmost()
+{
+    auto now = d->current();
+    if (!now)
+        return std::nullopt;
+    d->last = now;
+    return now->second;
+}
+
+void X11FrontAppWatcher::observe(std::function<void(const RunningApp&)> activated)
+{
+    d->activated = std::move(activated);
+    if (!d->conn || d->notifier)
+        return;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(d->conn, d->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(d->conn);
+    d->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d->conn), QSocketNotifier::Read);
+    QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->notifier.get(), [this] { d->drain(); });
+}
+
+} // namespace corvane

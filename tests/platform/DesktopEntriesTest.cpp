@@ -1,0 +1,131 @@
+#include "platform/linux/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+void writeFile(const QString& path, const std::string& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), qint64(text.size()));
+}
+
+} // namespace
+
+TEST(DesktopEntries, NamesFollowThePreferredLanguages)
+{
+    const std::string text = "# comment\n"
+                             "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Text Editor\n"
+                             "Name[ja]=テキストエディター\n"
+                             "Name[pt_BR]=Editor de texto\n"
+                             "Exec=gnome-text-editor %U\n"
+                             "StartupWMClass=Gnome-text-editor\n"
+                             "[Desktop Action new-window]\n"
+                             "Name=New Window\n"
+                             "Exec=other\n";
+    struct Case {
+        std::vector<std::string> languages;
+        std::string name;
+    };
+    const Case cases[] = {
+        {{"ja-JP", "en-US"}, "テキストエディター"},
+        {{"ja_JP.UTF-8"}, "テキストエディター"},
+        {{"pt-BR"}, "Editor de texto"},
+        {{"pt-PT", "ja"}, "テキストエディター"}, // pt_PT and pt are absent; the next language has one
+        {{"fr"}, "Text Editor"},
+        {{}, "Text Editor"},
+    };
+    for (const auto& c : cases) {
+        auto entry = parseDesktopEntry(text, "org.gnome.TextEditor", c.languages);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->name, c.name);
+        EXPECT_EQ(entry->exec, "gnome-text-editor %U"); // the action group does not leak in
+        EXPECT_EQ(entry->startupWMClass, "Gnome-text-editor");
+    }
+}
+
+TEST(DesktopEntries, OnlyVisibleApplications)
+{
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Link\nName=x\nURL=http://x\n", "x", {}));
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nName=x\nHidden=true\n", "x", {}));
+    EXPECT_FALSE(parseDesktopEntry("Type=Application\nName=x\n", "x", {}));
+    auto entry = parseDesktopEntry("[Desktop Entry]\r\nType=Application\r\nName=A\\sB\r\nNoDisplay=true\r\n", "x", {});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "A B");
+    EXPECT_TRUE(entry->noDisplay);
+}
+
+TEST(DesktopEntries, ExecProgramIsTheFileNameOfTheFirstWord)
+{
+    EXPECT_EQ(execProgram("/usr/lib/firefox-esr/firefox-esr %u"), "firefox-esr");
+    EXPECT_EQ(execProgram("\"/opt/My App/bin/my app\" --new"), "my app");
+    EXPECT_EQ(execProgram("env GDK_BACKEND=x11 LANG=C obs"), "obs");
+    EXPECT_EQ(execProgram("code --unity-launch %F"), "code");
+    EXPECT_EQ(execProgram(""), "");
+}
+
+TEST(DesktopEntries, IdsComeFromPathsAndEarlierFoldersWin)
+{
+    QTemporaryDir home, system;
+    const std::string app = "[Desktop Entry]\nType=Application\nName=";
+    writeFile(home.path() + "/applications/firefox-esr.desktop", app + "Mine\nExec=firefox-esr\n");
+    writeFile(home.path() + "/applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=G\nHidden=true\n");
+    writeFile(system.path() + "/applications/firefox-esr.desktop", app + "System\nExec=firefox-esr\n");
+    writeFile(system.path() + "/applications/gone.desktop", app + "Gone\nExec=gone\n");
+    writeFile(system.path() + "/applications/kde4/kate.desktop", app + "Kate\nExec=kate\n");
+    writeFile(system.path() + "/applications/readme.txt", "not an entry");
+
+    auto entries = readDesktopEntries(
+        {(home.path() + "/applications").toStdString(), (system.path() + "/applications").toStdString(), "/nonexistent"},
+        {});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].id, "firefox-esr");
+    EXPECT_EQ(entries[0].name, "Mine");
+    EXPECT_EQ(entries[1].id, "kde4-kate");
+}
+
+TEST(DesktopEntries, WindowsMatchByClassThenIdThenProgram)
+{
+    auto entry = [](std::string id, std::string exec, std::string wmClass = {}) {
+        DesktopEntry e;
+        e.id = std::move(id);
+        e.name = e.id;
+        e.exec = std::move(exec);
+        e.startupWMClass = std::move(wmClass);
+        return e;
+    };
+    const std::vector<DesktopEntry> entries = {
+        entry("code", "/usr/share/code/code --unity-launch %F", "Code"),
+        entry("org.gnome.Nautilus", "nautilus --new-window %U"),
+        entry("firefox-esr", "/usr/lib/firefox-esr/firefox-esr %u"),
+        entry("obs", "env QT_QPA_PLATFORM=xcb obs"),
+        entry("gimp", "gimp-2.10 %U"),
+    };
+    struct Case {
+        WindowIdentity window;
+        std::string id; // empty: no match
+    };
+    const Case cases[] = {
+        {{"code", "Code", "code", "code"}, "code"},                     // StartupWMClass
+        {{"org.gnome.Nautilus", "Org.gnome.Nautilus", "", ""}, "org.gnome.Nautilus"}, // the id
+        {{"nautilus", "Nautilus", "", ""}, "org.gnome.Nautilus"},       // the id's last part
+        {{"Navigator", "firefox-esr", "", ""}, "firefox-esr"},          // the id, letter case ignored
+        {{"obs", "obs", "", ""}, "obs"},
+        {{"gimp-2.10", "Gimp-2.10", "gimp-2.10", "gimp-2.10"}, "gimp"}, // the Exec program
+        {{"xterm", "XTerm", "xterm", "xterm"}, ""},
+        {{"", "", "", ""}, ""},
+    };
+    for (const auto& c : cases) {
+        const DesktopEntry* found = matchDesktopEntry(entries, c.window);
+        EXPECT_EQ(found ? found->id : std::string(), c.id) << c.window.className;
+    }
+}
