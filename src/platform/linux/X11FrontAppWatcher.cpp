@@ -202,6 +202,10 @@ X11FrontAppWatcher::X11FrontAppWatcher(std::vector<std::string> languages, std::
     d->root = it.data->root;
     d->activeWindowAtom = d->atom("_NET_ACTIVE_WINDOW");
     d->pidAtom = d->atom("_NET_WM_PID");
+    // Watch the root window from the start, and wait for the server to confirm, so that no switch
+    // after frontmost() can be missed: events wait in the connection until observe().
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    free(xcb_request_check(conn, xcb_change_window_attributes_checked(conn, d->root, XCB_CW_EVENT_MASK, &mask)));
 }
 
 X11FrontAppWatcher::~X11FrontAppWatcher() = default;
@@ -225,11 +229,10 @@ void X11FrontAppWatcher::observe(std::function<void(const RunningApp&)> activate
     d->activated = std::move(activated);
     if (!d->conn || d->notifier)
         return;
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(d->conn, d->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(d->conn);
     d->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d->conn), QSocketNotifier::Read);
     QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->notifier.get(), [this] { d->drain(); });
+    // Events read along with earlier replies wait in the connection's queue, not in the socket.
+    QMetaObject::invokeMethod(d->notifier.get(), [this] { d->drain(); }, Qt::QueuedConnection);
 }
 
 } // namespace corvane

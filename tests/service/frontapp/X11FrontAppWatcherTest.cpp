@@ -106,21 +106,21 @@ TEST(X11FrontAppWatcher, ReportsApplicationSwitchesMatchedToDesktopEntries)
     watcher.observe([&](const RunningApp& app) { seen.push_back(app); });
     auto switchTo = [&](xcb_window_t w, std::size_t expectedCount) {
         wm.activate(w);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() >= expectedCount; }, 5000));
+        (void)QTest::qWaitFor([&] { return seen.size() >= expectedCount; }, 5000);
         QTest::qWait(50); // nothing more may follow
-        EXPECT_EQ(seen.size(), expectedCount);
+        return seen.size() == expectedCount;
     };
 
-    switchTo(sleepy, 1);
+    ASSERT_TRUE(switchTo(sleepy, 1));
     EXPECT_EQ(seen.back(), (RunningApp{"org.example.Sleeper", "スリーパー"}));
-    switchTo(sleepy2, 1); // another window of the same application is no switch
-    switchTo(own, 2);
+    ASSERT_TRUE(switchTo(sleepy2, 1)); // another window of the same application is no switch
+    ASSERT_TRUE(switchTo(own, 2));
     EXPECT_EQ(seen.back(), (RunningApp{"jp.brenmoor.corvane.receiver.test", std::nullopt}));
-    switchTo(mystery, 3);
+    ASSERT_TRUE(switchTo(mystery, 3));
     EXPECT_EQ(seen.back(), (RunningApp{std::nullopt, "Mystery"}));
-    switchTo(viewer, 4);
+    ASSERT_TRUE(switchTo(viewer, 4));
     EXPECT_EQ(seen.back(), (RunningApp{"viewer", "Viewer"}));
-    switchTo(0, 4); // no active window: nothing to report
+    ASSERT_TRUE(switchTo(0, 4)); // no active window: nothing to report
     EXPECT_EQ(watcher.frontmost(), std::nullopt);
 
     sleeper.kill();
