@@ -18,6 +18,13 @@ using namespace corvane;
 
 namespace {
 
+// The watcher talks to the X server on its own connection; Qt needs none. (Qt on xcb also
+// trips AddressSanitizer now and then inside libxkbcommon-x11, which has nothing to do with us.)
+const bool offscreenQt = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+
 class FakeWindowManager {
 public:
     FakeWindowManager()
