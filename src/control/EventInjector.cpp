@@ -1,9 +1,10 @@
 #include "control/EventInjector.h"
 
+#include "model/Graphemes.h"
+#include "model/PadEvent.h"
 #include "platform/Workspace.h"
 
 #include <QString>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -149,23 +150,21 @@ void EventInjector::releaseAll(SessionId session)
 std::vector<std::string> EventInjector::textChunks(const std::string& text)
 {
     std::vector<std::string> chunks;
-    QString s = QString::fromStdString(text);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    QString chunk;
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        auto end = finder.position();
-        QStringView character = QStringView(s).mid(start, end - start);
-        start = end;
+    std::string chunk;
+    qsizetype units = 0;
+    for (auto& character : graphemes::split(text)) {
+        auto size = QString::fromStdString(character).size();
         // A character is never cut; one longer than a chunk travels alone.
-        if (!chunk.isEmpty() && chunk.size() + character.size() > textChunkUnits) {
-            chunks.push_back(chunk.toStdString());
+        if (units > 0 && units + size > textChunkUnits) {
+            chunks.push_back(std::move(chunk));
             chunk.clear();
+            units = 0;
         }
         chunk += character;
+        units += size;
     }
-    if (!chunk.isEmpty())
-        chunks.push_back(chunk.toStdString());
+    if (units > 0)
+        chunks.push_back(std::move(chunk));
     return chunks;
 }
 
@@ -194,6 +193,43 @@ void EventInjector::postSystemKey(int keyNumber)
 {
     sink_.systemKey(keyNumber, true);
     sink_.systemKey(keyNumber, false);
+}
+
+void EventInjector::handle(const PadEvent& e, SessionId session)
+{
+    static const std::vector<PadModifier> none;
+    switch (e.kind) {
+    case PadEvent::Kind::keyDown:
+        if (e.keyCode)
+            keyDown(*e.keyCode, e.modifiers.value_or(none), session);
+        break;
+    case PadEvent::Kind::keyUp:
+        if (e.keyCode)
+            keyUp(*e.keyCode, session);
+        break;
+    case PadEvent::Kind::keyTap:
+        if (e.keyCode)
+            tap(*e.keyCode, e.modifiers.value_or(none));
+        break;
+    case PadEvent::Kind::text:
+        type(e.text.value_or(std::string()));
+        break;
+    case PadEvent::Kind::openApp:
+        openAppNamed(workspace_, e.name.value_or(std::string()));
+        break;
+    case PadEvent::Kind::media:
+        if (e.media)
+            postSystemKey(mediaKeyNumber(*e.media));
+        break;
+    case PadEvent::Kind::scroll:
+        scroll(e.dx.value_or(0), e.dy.value_or(0));
+        break;
+    case PadEvent::Kind::releaseAll:
+        releaseAll(session);
+        break;
+    default:
+        break;
+    }
 }
 
 int mediaKeyNumber(MediaKey key)

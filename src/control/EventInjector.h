@@ -17,6 +17,7 @@
 namespace corvane {
 
 class Workspace;
+struct PadEvent;
 
 // Turns pad requests into synthetic input: taps with modifiers, keys and modifiers held per
 // pad connection (so several pads can hold modifiers without releasing each other's), typed
@@ -52,6 +53,10 @@ public:
     void scroll(double dx, double dy);
     // Presses and releases a media or system key by its key number.
     void postSystemKey(int keyNumber);
+
+    // Applies one raw input message of a pad (keys, text, application, media, scroll,
+    // release); other kinds do nothing.
+    void handle(const PadEvent& event, SessionId session);
 
     // The held entries per session; a session's entry stays (possibly empty) until releaseAll.
     const std::map<SessionId, std::set<PadModifier>>& heldModifiers() const { return heldModifiers_; }

@@ -1,4 +1,5 @@
 #include "control/EventInjector.h"
+#include "model/PadEvent.h"
 
 #include "support/FakeInputSink.h"
 #include "support/FakeWorkspace.h"
@@ -13,6 +14,7 @@
 using namespace corvane;
 using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
+using Calls = std::vector<std::string>;
 
 namespace {
 
@@ -236,4 +238,51 @@ TEST_F(Injector, OpenAppNamedIgnoresEmptyNames)
     openAppNamed(workspace, "");
     openAppNamed(workspace, "Firefox ESR");
     EXPECT_EQ(workspace.calls, (Events{"openNamed Firefox ESR"}));
+}
+
+TEST_F(Injector, PadRawInputMessagesDriveTheMatchingOperation)
+{
+    auto event = [](const std::string& line) { return PadEvent::decode(json::parse(line).value()); };
+    struct Case {
+        std::string line;
+        Events events;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {R"({"kind":"keyTap","keyCode":0,"modifiers":["shift"]})",
+         {"mod 56 down 20000", "key 0 down 20000", "key 0 up 20000", "mod 56 up 0"}, {}},
+        {R"({"kind":"keyDown","keyCode":55})", {"mod 55 down 100000"}, {}},
+        {R"({"kind":"keyDown","keyCode":4,"modifiers":["option"]})", {"key 4 down 180000"}, {}},
+        {R"({"kind":"keyUp","keyCode":4})", {"key 4 up 100000"}, {}},
+        {R"({"kind":"releaseAll"})", {"mod 55 up 0"}, {}},
+        {R"({"kind":"keyDown"})", {}, {}},
+        {R"({"kind":"keyUp"})", {}, {}},
+        {R"({"kind":"keyTap","modifiers":["command"]})", {}, {}},
+        {R"({"kind":"text","text":"héllo"})", {"text héllo"}, {}},
+        {R"({"kind":"text"})", {}, {}},
+        {R"({"kind":"media","media":"next"})", {"sys 17 down", "sys 17 up"}, {}},
+        {R"({"kind":"media"})", {}, {}},
+        {R"({"kind":"scroll","dy":2.5})", {"scroll 3 0 0"}, {}},
+        {R"({"kind":"scroll","dx":-2.5})", {"scroll 0 -3 0"}, {}},
+        {R"({"kind":"openApp","name":"Calculator"})", {}, {"openNamed Calculator"}},
+        {R"({"kind":"openApp","name":""})", {}, {}},
+        {R"({"kind":"openApp"})", {}, {}},
+        {R"({"kind":"ping"})", {}, {}},
+        {R"({"kind":"controlDown","controlId":"x"})", {}, {}},
+        {R"({"kind":"somethingNew","keyCode":0})", {}, {}},
+    };
+    sink.isTrusted = false;
+    int notices = 0;
+    injector.onUntrusted = [&] { ++notices; };
+    for (const auto& c : cases) {
+        workspace.calls.clear();
+        int queries = sink.trustQueries;
+        injector.handle(event(c.line), 5);
+        EXPECT_EQ(sink.take(), c.events) << c.line;
+        EXPECT_EQ(workspace.calls, c.calls) << c.line;
+        // Without a key code not even the permission is asked.
+        if (c.line.find("keyCode") == std::string::npos)
+            EXPECT_EQ(sink.trustQueries, queries) << c.line;
+    }
+    EXPECT_EQ(notices, 1);
 }

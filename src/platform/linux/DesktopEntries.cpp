@@ -129,6 +129,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
         if (auto open = key.find('['); open != std::string::npos && key.back() == ']') {
             if (key.compare(0, open, "Name") != 0)
                 continue;
+            entry.names.push_back(value);
             std::string locale = key.substr(open + 1, key.size() - open - 2);
             auto it = std::find(wanted.begin(), wanted.end(), locale);
             if (it != wanted.end() && static_cast<std::size_t>(it - wanted.begin()) < bestRank) {
@@ -139,6 +140,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
             type = value;
         } else if (key == "Name") {
             plainName = value;
+            entry.names.insert(entry.names.begin(), value);
         } else if (key == "Exec") {
             entry.exec = std::string(rawValue); // Exec keeps its own quoting rules
         } else if (key == "StartupWMClass") {
@@ -147,6 +149,14 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
             entry.noDisplay = value == "true";
         } else if (key == "Hidden") {
             hidden = value == "true";
+        } else if (key == "Icon") {
+            entry.icon = value;
+        } else if (key == "TryExec") {
+            entry.tryExec = value;
+        } else if (key == "Path") {
+            entry.workingDirectory = value;
+        } else if (key == "Terminal") {
+            entry.terminal = value == "true";
         }
     }
     if (!sawMain || type != "Application" || hidden)

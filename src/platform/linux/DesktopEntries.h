@@ -17,6 +17,11 @@ struct DesktopEntry {
     std::string startupWMClass;  // StartupWMClass, empty when absent
     std::string path;            // the file it was read from
     bool noDisplay = false;
+    std::vector<std::string> names; // Name and each of its translations, Name first
+    std::string icon;
+    std::string tryExec;         // TryExec, empty when absent
+    std::string workingDirectory; // Path, empty when absent
+    bool terminal = false;       // Terminal=true: runs in a terminal window
 };
 
 // The folders searched, most important first: $XDG_DATA_HOME/applications (default

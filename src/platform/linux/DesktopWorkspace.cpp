@@ -1,0 +1,227 @@
+#include "platform/linux/DesktopWorkspace.h"
+
+#include "platform/PreferredLanguages.h"
+#include "platform/linux/DesktopCommand.h"
+#include "platform/linux/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace corvane {
+
+namespace {
+
+QStringList toQt(const std::vector<std::string>& v, std::size_t from = 0)
+{
+    QStringList out;
+    for (std::size_t i = from; i < v.size(); ++i)
+        out << QString::fromStdString(v[i]);
+    return out;
+}
+
+// The entry with this id, the one that wins among the folders; found by listing, never by
+// building a path from the id, so an id cannot lead elsewhere.
+std::optional<DesktopEntry> findEntry(const std::string& id, const std::vector<std::string>& languages)
+{
+    for (auto& e : readDesktopEntries(applicationDirectories(), languages))
+        if (e.id == id)
+            return std::move(e);
+    return std::nullopt;
+}
+
+bool launch(const DesktopEntry& entry)
+{
+    if (!launchable(entry))
+        return false;
+    auto cmd = DesktopCommand::of(entry);
+    auto program = findProgram(cmd->argv[0]);
+    QStringList args = toQt(cmd->argv, 1);
+    QString exe = QString::fromStdString(*program);
+    if (entry.terminal) {
+        if (auto terminal = findProgram("x-terminal-emulator")) {
+            args.prepend(exe);
+            args.prepend("-e");
+            exe = QString::fromStdString(*terminal);
+        }
+    }
+    QString dir = QString::fromStdString(entry.workingDirectory);
+    return QProcess::startDetached(exe, args, QFileInfo(dir).isDir() ? dir : QString());
+}
+
+QString canonical(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool isScript(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(2) == "#!";
+}
+
+struct Process {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    QString exe;
+    std::vector<std::string> args;
+};
+
+// The current user's processes other than this one.
+std::vector<Process> ownProcesses()
+{
+    std::vector<Process> out;
+    const uid_t uid = ::getuid();
+    const pid_t self = ::getpid();
+    for (const auto& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        pid_t pid = name.toInt(&numeric);
+        if (!numeric || pid == self)
+            continue;
+        std::string base = "/proc/" + name.toStdString();
+        struct stat st {};
+        if (::stat(base.c_str(), &st) != 0 || st.st_uid != uid)
+            continue;
+        Process p;
+        p.pid = pid;
+        p.exe = QFile::symLinkTarget(QString::fromStdString(base + "/exe"));
+        if (p.exe.endsWith(" (deleted)"))
+            p.exe.chop(10);
+        std::ifstream cmdline(base + "/cmdline", std::ios::binary);
+        std::string arg;
+        while (std::getline(cmdline, arg, '\0'))
+            p.args.push_back(arg);
+        std::ifstream stat(base + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        auto close = line.rfind(')');
+        if (close != std::string::npos) {
+            std::string state;
+            long parent = 0;
+            std::istringstream rest(line.substr(close + 1));
+            if (rest >> state >> parent)
+                p.parent = static_cast<pid_t>(parent);
+            if (state == "Z")
+                continue; // already ended
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+bool argsFollow(const std::vector<std::string>& have, std::size_t at, const std::vector<std::string>& want)
+{
+    if (have.size() < at + want.size())
+        return false;
+    return std::equal(want.begin(), want.end(), have.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Whether process `p` runs `program` (canonical path) with the arguments `fixed` first, either
+// directly or as a script run by its interpreter.
+bool runs(const Process& p, const QString& program, bool script, const std::vector<std::string>& fixed)
+{
+    if (!p.exe.isEmpty() && canonical(p.exe) == program && argsFollow(p.args, 1, fixed))
+        return true;
+    if (!script)
+        return false;
+    // "#!/bin/sh" runs as [sh, script, ...]; "#!/usr/bin/env sh" as [sh, script, ...] too, and
+    // one option on the "#!" line adds one more argument before the script.
+    for (std::size_t i = 1; i <= 2 && i < p.args.size(); ++i)
+        if (p.args[i].size() > 0 && p.args[i][0] == '/' && canonical(QString::fromStdString(p.args[i])) == program)
+            return argsFollow(p.args, i + 1, fixed);
+    return false;
+}
+
+} // namespace
+
+DesktopWorkspace::DesktopWorkspace(std::vector<std::string> languages) : languages_(std::move(languages)) {}
+
+DesktopWorkspace::DesktopWorkspace() : DesktopWorkspace(preferredLanguages()) {}
+
+bool DesktopWorkspace::hasApplication(const std::string& id)
+{
+    auto entry = findEntry(id, languages_);
+    return entry && launchable(*entry);
+}
+
+bool DesktopWorkspace::openApplication(const std::string& id)
+{
+    auto entry = findEntry(id, languages_);
+    return entry && launch(*entry);
+}
+
+bool DesktopWorkspace::openApplicationNamed(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    QString wanted = QString::fromStdString(name);
+    auto same = [&](const std::string& s) { return QString::fromStdString(s).compare(wanted, Qt::CaseInsensitive) == 0; };
+    auto entries = readDesktopEntries(applicationDirectories(), languages_);
+    std::erase_if(entries, [](const DesktopEntry& e) { return !launchable(e); });
+    // Best first: the id, then a shown name in any language, then the program's file name.
+    for (const auto& e : entries)
+        if (same(e.id))
+            return launch(e);
+    for (const auto& e : entries) {
+        if (std::any_of(e.names.begin(), e.names.end(), same))
+            return launch(e);
+    }
+    for (const auto& e : entries)
+        if (same(QFileInfo(QString::fromStdString(DesktopCommand::of(e)->argv[0])).fileName().toStdString()))
+            return launch(e);
+    return false;
+}
+
+void DesktopWorkspace::quitApplication(const std::string& id)
+{
+    auto entry = findEntry(id, languages_);
+    if (!entry || !launchable(*entry))
+        return;
+    auto cmd = DesktopCommand::of(*entry);
+    std::vector<std::string> argv(cmd->argv.begin(), cmd->argv.begin() + static_cast<std::ptrdiff_t>(cmd->fixed));
+    // "env VAR=value program ..." runs as the program itself.
+    if (!argv.empty() && QFileInfo(QString::fromStdString(argv[0])).fileName() == "env") {
+        std::size_t i = 1;
+        while (i < argv.size() && argv[i].find('=') != std::string::npos && argv[i][0] != '-')
+            ++i;
+        argv.erase(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (argv.empty())
+        return;
+    auto path = findProgram(argv[0]);
+    if (!path)
+        return;
+    QString program = canonical(QString::fromStdString(*path));
+    bool script = isScript(program);
+    std::vector<std::string> fixed(argv.begin() + 1, argv.end());
+
+    std::map<pid_t, pid_t> matched; // pid -> parent
+    for (const auto& p : ownProcesses())
+        if (runs(p, program, script, fixed))
+            matched[p.pid] = p.parent;
+    for (const auto& [pid, parent] : matched)
+        if (!matched.count(parent)) // its own children end with it
+            ::kill(pid, SIGTERM);
+}
+
+bool DesktopWorkspace::open(const std::string& target)
+{
+    auto opener = findProgram("xdg-open");
+    if (!opener || target.empty() || target[0] == '-')
+        return false;
+    return QProcess::startDetached(QString::fromStdString(*opener), {QString::fromStdString(target)});
+}
+
+} // namespace corvane

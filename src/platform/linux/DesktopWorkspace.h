@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/Workspace.h"
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// Applications from desktop entries, started directly from their Exec line (an argument list,
+// never a shell); documents and web addresses through xdg-open. Quitting sends SIGTERM to the
+// user's processes that run the entry's program with the entry's own arguments, and only to the
+// first of them (not to processes those started themselves).
+class DesktopWorkspace final : public Workspace {
+public:
+    // `languages` choose the shown names (%c in Exec), most preferred first.
+    explicit DesktopWorkspace(std::vector<std::string> languages);
+    DesktopWorkspace();
+
+    bool hasApplication(const std::string& id) override;
+    bool openApplication(const std::string& id) override;
+    bool openApplicationNamed(const std::string& name) override;
+    void quitApplication(const std::string& id) override;
+    bool open(const std::string& target) override;
+
+private:
+    std::vector<std::string> languages_;
+};
+
+} // namespace corvane

@@ -1,0 +1,78 @@
+#include "platform/linux/SysfsBacklight.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+struct FakeSysfs {
+    QTemporaryDir root;
+
+    void device(const QString& name, const QByteArray& type, const QByteArray& max, bool brightnessFile = true)
+    {
+        QDir(root.path()).mkpath(name);
+        write(name + "/type", type + "\n");
+        write(name + "/max_brightness", max + "\n");
+        if (brightnessFile)
+            write(name + "/brightness", "1\n");
+    }
+    void write(const QString& file, const QByteArray& content)
+    {
+        QFile f(root.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray brightness(const QString& name)
+    {
+        QFile f(root.filePath(name + "/brightness"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+};
+
+} // namespace
+
+TEST(SysfsBacklight, PrefersFirmwareThenPlatformThenRawAndScalesToTheDevice)
+{
+    FakeSysfs sys;
+    sys.device("intel_backlight", "raw", "1200");
+    sys.device("acpi_video1", "firmware", "15");
+    sys.device("acpi_video0", "firmware", "100");
+    sys.device("vendor", "platform", "10");
+    sys.device("broken", "firmware", "zero");
+    sys.device("nofile", "firmware", "50", false);
+    SysfsBacklight backlight(sys.root.path().toStdString());
+    ASSERT_TRUE(backlight.available());
+    const std::pair<float, QByteArray> cases[] = {{0.5f, "50"}, {1.7f, "100"}, {-1.0f, "0"}, {0.333f, "33"}, {0.006f, "1"}};
+    for (const auto& [level, written] : cases) {
+        backlight.set(level);
+        EXPECT_EQ(sys.brightness("acpi_video0"), written) << level;
+    }
+    EXPECT_EQ(sys.brightness("intel_backlight"), "1\n");
+    EXPECT_EQ(sys.brightness("acpi_video1"), "1\n");
+
+    FakeSysfs rawOnly;
+    rawOnly.device("intel_backlight", "raw", "1200");
+    SysfsBacklight raw(rawOnly.root.path().toStdString());
+    raw.set(0.25f);
+    EXPECT_EQ(rawOnly.brightness("intel_backlight"), "300");
+}
+
+TEST(SysfsBacklight, WithoutADeviceNothingHappensAndTheAnswerStands)
+{
+    FakeSysfs sys;
+    SysfsBacklight backlight(sys.root.path().toStdString());
+    EXPECT_FALSE(backlight.available());
+    backlight.set(0.5f);
+    // Decided once: a device appearing later is not taken up.
+    sys.device("acpi_video0", "firmware", "100");
+    EXPECT_FALSE(backlight.available());
+    backlight.set(0.5f);
+    EXPECT_EQ(sys.brightness("acpi_video0"), "1\n");
+
+    SysfsBacklight missingRoot("/nonexistent/backlight");
+    EXPECT_FALSE(missingRoot.available());
+}

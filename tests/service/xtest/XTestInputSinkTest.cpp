@@ -1,0 +1,203 @@
+// Runs under a private Xvfb: what the XTest backend injects is checked by a second X client.
+#include "control/EventInjector.h"
+#include "model/KeyDef.h"
+#include "platform/linux/XTestInputSink.h"
+
+#include "support/FakeWorkspace.h"
+#include "support/ManualTime.h"
+#include "support/XInputWatcher.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace corvane;
+using test::XInputWatcher;
+using Seen = std::vector<std::string>;
+
+namespace {
+
+struct XTest : ::testing::Test {
+    XInputWatcher watcher;
+    XTestInputSink sink;
+    test::FakeWorkspace workspace;
+    test::ManualTime time;
+    EventInjector injector{sink, workspace, time};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(watcher.ready()) << "the watching window did not get the focus";
+        ASSERT_TRUE(sink.trusted());
+    }
+};
+
+} // namespace
+
+TEST_F(XTest, TapOfKeyCodeZeroWithShiftArrivesAsShiftA)
+{
+    int notices = 0;
+    injector.onUntrusted = [&] { ++notices; };
+    injector.tap(0, {PadModifier::shift});
+    auto events = watcher.waitFor(4);
+    EXPECT_EQ(XInputWatcher::describe(events), (Seen{"+Shift_L", "+a", "-a", "-Shift_L"}));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_TRUE(events[1].state & XInputWatcher::shiftMask);
+    EXPECT_EQ(events[1].text, "A");
+    EXPECT_EQ(notices, 0);
+}
+
+TEST_F(XTest, TypedTextArrivesWhole)
+{
+    const std::string text = "日本語 ok";
+    injector.type(text);
+    auto events = watcher.waitFor(12);
+    EXPECT_EQ(XInputWatcher::typed(events), text);
+
+    // Capitals, Latin-1 outside the layout, an emoji and a line break; a held modifier does not
+    // change what is typed.
+    injector.keyDown(59, {}, 1); // control
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(1)), Seen{"+Control_L"});
+    injector.type("Ça va 😀\r\nx_Y");
+    auto typed = watcher.drain();
+    EXPECT_EQ(XInputWatcher::typed(typed), "Ça va 😀\nx_Y");
+    for (const auto& e : typed) {
+        if (e.type == XInputWatcher::Event::Type::keyPress && !e.text.empty())
+            EXPECT_FALSE(e.state & XInputWatcher::controlMask) << e.text;
+    }
+    injector.releaseAll(1);
+    EXPECT_EQ(XInputWatcher::describe(watcher.drain()), Seen{"-Control_L"});
+}
+
+TEST_F(XTest, EveryKeyOfTheKeyTableReachesItsXKey)
+{
+    const std::map<std::string, std::string> xNames = {
+        {"Space", "space"}, {"Return", "Return"}, {"Tab", "Tab"}, {"Esc", "Escape"},
+        {"Delete", "BackSpace"}, {"\u2326", "Delete"}, {"-", "minus"}, {"=", "equal"},
+        {"[", "bracketleft"}, {"]", "bracketright"}, {";", "semicolon"}, {"'", "apostrophe"},
+        {",", "comma"}, {".", "period"}, {"/", "slash"}, {"\\", "backslash"}, {"`", "grave"},
+        {"Home", "Home"}, {"End", "End"}, {"PageUp", "Prior"}, {"PageDown", "Next"},
+        {"\u2190", "Left"}, {"\u2192", "Right"}, {"\u2193", "Down"}, {"\u2191", "Up"},
+        {"\u2303", "Control_L"}, {"\u2325", "Alt_L"}, {"\u21E7", "Shift_L"}, {"\u2318", "Super_L"},
+    };
+    Seen expected;
+    for (const auto& k : KeyDef::all()) {
+        std::string name = k.name;
+        if (auto it = xNames.find(name); it != xNames.end()) {
+            name = it->second;
+        } else if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+            name[0] = static_cast<char>(name[0] - 'A' + 'a');
+        }
+        expected.push_back("+" + name);
+        expected.push_back("-" + name);
+        sink.key(k.code, true, 0);
+        sink.key(k.code, false, 0);
+    }
+    ASSERT_EQ(expected.size(), 2 * 77u);
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(expected.size())), expected);
+
+    // A key the layout has no keycode for still arrives (F13 is not on the test keyboard).
+    sink.key(105, true, 0);
+    sink.key(105, false, 0);
+    auto f13 = watcher.waitFor(2);
+    EXPECT_EQ(XInputWatcher::describe(f13), (Seen{"+F13", "-F13"})) << (f13.empty() ? 0 : f13[0].keycode);
+    // A code without a key sends nothing.
+    sink.key(63, true, 0);
+    sink.key(63, false, 0);
+    EXPECT_EQ(watcher.drain().size(), 0u);
+}
+
+TEST_F(XTest, ModifiersOfOneEventAreAppliedOnlyAroundIt)
+{
+    injector.keyDown(4, {PadModifier::control}, 1); // h, seen with control, control not held
+    auto events = watcher.waitFor(3);
+    EXPECT_EQ(XInputWatcher::describe(events), (Seen{"+Control_L", "+h", "-Control_L"}));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(events[1].state & XInputWatcher::controlMask);
+    injector.releaseAll(1);
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(1)), Seen{"-h"});
+
+    // Two pads holding command: one press, released with the last.
+    injector.keyDown(55, {}, 1);
+    injector.keyDown(55, {}, 2);
+    injector.releaseAll(1);
+    injector.tap(8, {PadModifier::command});
+    injector.releaseAll(2);
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(4)), (Seen{"+Super_L", "+c", "-c", "-Super_L"}));
+}
+
+TEST_F(XTest, ClicksScrollingAndMediaKeys)
+{
+    injector.click(0, 2);
+    injector.click(1, 1);
+    injector.click(2, 1);
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(8)),
+              (Seen{"+button1", "-button1", "+button1", "-button1", "+button3", "-button3", "+button2", "-button2"}));
+
+    // Wheel steps of 40 pixels; what falls short carries over in the same direction.
+    injector.scroll(0, 60);   // up 1, 20 left over
+    injector.scroll(0, 20);   // up 1
+    injector.scroll(0, -30);  // direction changed: nothing yet
+    injector.scroll(90, 0);   // left 2
+    injector.scroll(-40, 0);  // right 1
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(10)),
+              (Seen{"+button4", "-button4", "+button4", "-button4", "+button6", "-button6", "+button6", "-button6",
+                    "+button7", "-button7"}));
+    injector.scroll(0, 1e9); // capped
+    EXPECT_EQ(watcher.drain().size(), 2u * XTestInputSink::maxWheelStepsPerScroll);
+
+    for (auto key : {MediaKey::playPause, MediaKey::next, MediaKey::previous, MediaKey::mute, MediaKey::volumeUp,
+                     MediaKey::volumeDown})
+        injector.postSystemKey(mediaKeyNumber(key));
+    injector.postSystemKey(2);
+    injector.postSystemKey(3);
+    injector.postSystemKey(99); // no such key
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(16)),
+              (Seen{"+XF86AudioPlay", "-XF86AudioPlay", "+XF86AudioNext", "-XF86AudioNext", "+XF86AudioPrev",
+                    "-XF86AudioPrev", "+XF86AudioMute", "-XF86AudioMute", "+XF86AudioRaiseVolume",
+                    "-XF86AudioRaiseVolume", "+XF86AudioLowerVolume", "-XF86AudioLowerVolume",
+                    "+XF86MonBrightnessUp", "-XF86MonBrightnessUp", "+XF86MonBrightnessDown",
+                    "-XF86MonBrightnessDown"}));
+    EXPECT_EQ(watcher.drain().size(), 0u);
+}
+
+TEST_F(XTest, KeysStillHeldAreLetGoWhenTheBackendCloses)
+{
+    {
+        XTestInputSink other;
+        EventInjector second(other, workspace, time);
+        second.keyDown(56, {}, 9);
+        second.keyDown(0, {}, 9);
+        EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(2)), (Seen{"+Shift_L", "+a"}));
+    }
+    auto released = XInputWatcher::describe(watcher.waitFor(2));
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (Seen{"-Shift_L", "-a"}));
+}
+
+TEST(XTestInQt, ALineEditReceivesTheTappedAndTypedText)
+{
+    QLineEdit edit;
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    edit.setFocus();
+
+    XTestInputSink sink;
+    test::FakeWorkspace workspace;
+    test::ManualTime time;
+    EventInjector injector(sink, workspace, time);
+    injector.tap(0, {PadModifier::shift});
+    injector.type("日本語 ok");
+    injector.tap(11, {}); // b
+
+    const QString expected = QString::fromUtf8("A日本語 okb");
+    QElapsedTimer waited;
+    waited.start();
+    while (edit.text() != expected && waited.elapsed() < 10'000)
+        QTest::qWait(10);
+    EXPECT_EQ(edit.text().toStdString(), expected.toStdString());
+}
