@@ -247,15 +247,15 @@ void OBSClient::connect()
     task_ = socket;
     std::uint64_t generation = ++generation_;
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                     [this, generation](const QString& text) { handleText(generation, text); });
+                     [this, generation](const QString& text) { handleReceive(generation, text); });
     // Binary frames are not part of the protocol as used here.
-    QObject::connect(socket, &QWebSocket::disconnected, this, [this, generation] { handleFailure(generation); });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, generation] { handleReceiveFailure(generation); });
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-                     [this, generation](QAbstractSocket::SocketError) { handleFailure(generation); });
+                     [this, generation](QAbstractSocket::SocketError) { handleReceiveFailure(generation); });
     socket->open(url);
 }
 
-void OBSClient::handleFailure(std::uint64_t generation)
+void OBSClient::handleReceiveFailure(std::uint64_t generation)
 {
     if (generation != generation_ || !task_)
         return;
@@ -279,7 +279,7 @@ void OBSClient::scheduleRetry(const std::string& message)
     });
 }
 
-void OBSClient::handleText(std::uint64_t generation, const QString& text)
+void OBSClient::handleReceive(std::uint64_t generation, const QString& text)
 {
     if (generation != generation_ || !task_)
         return;
@@ -465,23 +465,30 @@ void OBSClient::setInputs(const Json& list)
     updateMuteStatus();
 }
 
+std::pair<const OBSClient::Input*, const OBSClient::Input*> OBSClient::pickMicAndDesktopInputs() const
+{
+    // With several inputs of a class, the first by name speaks for it, the same on every run.
+    const Input* mic = nullptr;
+    const Input* desktop = nullptr;
+    for (const auto& [name, input] : inputs_) {
+        if (!mic && isMicrophone(input.kind))
+            mic = &input;
+        if (!desktop && isDesktopAudio(input.kind))
+            desktop = &input;
+    }
+    return {mic, desktop};
+}
+
 void OBSClient::updateMuteStatus()
 {
-    // With several inputs of a class, the first by name speaks for it.
-    std::optional<bool> mic;
-    std::optional<bool> desktop;
     std::map<std::string, bool> muted;
-    for (const auto& [name, input] : inputs_) {
+    for (const auto& [name, input] : inputs_)
         muted[name] = input.muted;
-        if (!mic && isMicrophone(input.kind))
-            mic = input.muted;
-        if (!desktop && isDesktopAudio(input.kind))
-            desktop = input.muted;
-    }
+    auto [mic, desktop] = pickMicAndDesktopInputs();
     change([&](OBSStatus& s) {
         s.muted = std::move(muted);
-        s.micMuted = mic;
-        s.desktopMuted = desktop;
+        s.micMuted = mic ? std::optional(mic->muted) : std::nullopt;
+        s.desktopMuted = desktop ? std::optional(desktop->muted) : std::nullopt;
     });
 }
 

@@ -109,8 +109,8 @@ private:
     void loadPassword();
     void passwordLoaded(std::string password);
 
-    void handleText(std::uint64_t generation, const QString& text);
-    void handleFailure(std::uint64_t generation);
+    void handleReceive(std::uint64_t generation, const QString& text);
+    void handleReceiveFailure(std::uint64_t generation);
     void handle(const Json& message);
     void identify(const Json& hello);
     void send(const Json& envelope);
@@ -124,6 +124,8 @@ private:
     void setInputs(const Json& list);
     void setScenes(const Json& list);
     void updateMuteStatus();
+    // The inputs whose mute flags speak for the microphone and for the desktop audio.
+    std::pair<const Input*, const Input*> pickMicAndDesktopInputs() const;
 
     static OBSStatus disconnected(std::optional<std::string> message);
     void publish(OBSStatus next);
