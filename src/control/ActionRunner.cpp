@@ -1,6 +1,8 @@
 #include "control/ActionRunner.h"
 
 #include "control/EventInjector.h"
+#include "control/MIDIOut.h"
+#include "control/MackieControl.h"
 #include "control/SystemControl.h"
 
 #include <algorithm>
@@ -58,8 +60,9 @@ void addOnce(std::vector<T>& list, const T& item)
 
 } // namespace
 
-ActionRunner::ActionRunner(EventInjector& injector, SystemControl& system, const Clock& clock, Scheduler& scheduler)
-    : injector_(injector), system_(system), clock_(clock), scheduler_(scheduler)
+ActionRunner::ActionRunner(EventInjector& injector, SystemControl& system, MIDIOut& midi, MackieControl& mackie,
+                           const Clock& clock, Scheduler& scheduler)
+    : injector_(injector), system_(system), midi_(midi), mackie_(mackie), clock_(clock), scheduler_(scheduler)
 {
 }
 
@@ -163,11 +166,11 @@ bool ActionRunner::releaseHeld(const Action& a, SessionId session)
         return false;
     const auto& m = *a.midi;
     if (isTrue(m.mcu)) {
-        // TODO
+        mackie_.send({0x90, midiDataByte(m.controller), 0x00});
         return true;
     }
     if (isTrue(m.note)) {
-        // TODO
+        midi_.sendNoteOff(m.channel, m.controller);
         return true;
     }
     return false;
@@ -211,7 +214,7 @@ void ActionRunner::setValue(const PadConfig::Control& c, double value, SessionId
         system_.setDisplayBrightness(static_cast<float>(v));
         break;
     case TargetKind::mcuFader:
-        // TODO
+        mackie_.setFader(t.midi ? t.midi->channel : 1, v);
         break;
     case TargetKind::scroll: {
         auto previous = lastValue_.find(c.id);
@@ -228,7 +231,8 @@ void ActionRunner::setValue(const PadConfig::Control& c, double value, SessionId
         break;
     }
     case TargetKind::midiCC:
-        // TODO
+        if (t.midi)
+            midi_.sendCC(t.midi->channel, t.midi->controller, std::llround(v * 127));
         break;
     case TargetKind::unknown:
         break;
@@ -250,7 +254,7 @@ void ActionRunner::step(const PadConfig::Control& c, std::int64_t steps, Session
         auto it = midiValues_.find(c.id);
         std::int64_t r = std::clamp<std::int64_t>((it == midiValues_.end() ? 64 : it->second) + n, 0, 127);
         midiValues_[c.id] = r;
-        // TODO
+        midi_.sendCC(c.target->midi->channel, c.target->midi->controller, r);
         return;
     }
     if (n == 0)
@@ -369,9 +373,19 @@ void ActionRunner::runSystem(const Action& a)
 
 void ActionRunner::runMidi(const PadConfig::MidiCC& m, bool hold)
 {
-    // TODO
-    (void)m;
-    (void)hold;
+    if (isTrue(m.mcu)) {
+        // A Mackie Control button: channel, value and note do not apply.
+        std::uint8_t n = midiDataByte(m.controller);
+        mackie_.send({0x90, n, 0x7F});
+        if (!hold)
+            mackie_.send({0x90, n, 0x00});
+    } else if (isTrue(m.note)) {
+        midi_.sendNoteOn(m.channel, m.controller, m.value.value_or(100));
+        if (!hold)
+            midi_.sendNoteOff(m.channel, m.controller);
+    } else {
+        midi_.sendCC(m.channel, m.controller, m.value.value_or(127));
+    }
 }
 
 void ActionRunner::runMacro(const std::vector<PadConfig::MacroStep>& steps, SessionId session)

@@ -18,6 +18,8 @@
 namespace corvane {
 
 class EventInjector;
+class MackieControl;
+class MIDIOut;
 class SystemControl;
 
 // Carries out what a pad's control asks for: press, release, value and step of every control
@@ -51,7 +53,9 @@ public:
         float before = 0;
     };
 
-    ActionRunner(EventInjector& injector, SystemControl& system, const Clock& clock, Scheduler& scheduler);
+    // `midi` and `mackie` are the process's MIDI source and Mackie Control surface.
+    ActionRunner(EventInjector& injector, SystemControl& system, MIDIOut& midi, MackieControl& mackie,
+                 const Clock& clock, Scheduler& scheduler);
     ~ActionRunner();
     ActionRunner(const ActionRunner&) = delete;
     ActionRunner& operator=(const ActionRunner&) = delete;
@@ -108,6 +112,8 @@ private:
 
     EventInjector& injector_;
     SystemControl& system_;
+    MIDIOut& midi_;
+    MackieControl& mackie_;
     const Clock& clock_;
     Scheduler& scheduler_;
 

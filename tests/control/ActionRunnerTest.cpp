@@ -1,14 +1,19 @@
 #include "control/ActionRunner.h"
 
 #include "control/EventInjector.h"
+#include "control/MIDIOut.h"
+#include "control/MackieControl.h"
 #include "control/SystemControl.h"
+#include "platform/AppInfo.h"
 #include "platform/Backlight.h"
 #include "platform/SystemAudio.h"
 #include "platform/Workspace.h"
 #include "support/FakeBacklight.h"
 #include "support/FakeInputSink.h"
+#include "support/FakeMidiSystem.h"
 #include "support/FakeWorkspace.h"
 #include "support/ManualTime.h"
+#include "support/MemoryUserDefaults.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -36,8 +41,11 @@ std::string number(double v)
 // Every outside effect lands in one list, in the order it happened.
 struct Recorder {
     Calls calls;
+    std::function<void()> flush; // collects what the fakes only keep for themselves
     Calls take()
     {
+        if (flush)
+            flush();
         auto out = std::move(calls);
         calls.clear();
         return out;
@@ -126,6 +134,15 @@ private:
     Recorder& r_;
 };
 
+std::string hexBytes(const MidiBytes& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (auto b : bytes)
+        out += std::string(" ") + digits[b >> 4] + digits[b & 0xF];
+    return out;
+}
+
 PadConfig::KeyStroke keys(std::uint16_t code, std::vector<PadModifier> mods = {})
 {
     return PadConfig::KeyStroke{code, std::move(mods)};
@@ -189,6 +206,19 @@ Action macro(std::vector<std::pair<Action, std::optional<std::int64_t>>> steps)
     return a;
 }
 
+PadConfig::MidiCC midiCC(std::int64_t channel, std::int64_t controller, std::optional<std::int64_t> value = {},
+                         std::optional<bool> note = {}, std::optional<bool> mcu = {})
+{
+    return PadConfig::MidiCC{channel, controller, value, note, mcu};
+}
+
+Action midiAction(PadConfig::MidiCC m)
+{
+    Action a = act(ActionKind::midiCC);
+    a.midi = m;
+    return a;
+}
+
 Control control(ControlKind kind, std::optional<Action> action = std::nullopt, std::string id = "C1")
 {
     Control c(std::move(id));
@@ -209,14 +239,33 @@ struct Runner : ::testing::Test {
     test::ManualTime time;
     EventInjector injector{sink, workspace, time};
     SystemControl system{audio, backlight, workspace};
+    test::FakeMidiSystem midiSystem;
+    test::MemoryUserDefaults defaults;
+    MIDIOut midi{midiSystem, defaults, time, kAppIdentifier};
+    MackieControl mackie{midiSystem, defaults, time, kAppIdentifier};
+    std::size_t midiSeen = 0, mackieSeen = 0;
     std::unique_ptr<ActionRunner> runner;
 
-    Runner() { reset(); }
+    Runner()
+    {
+        midi.start();
+        mackie.start();
+        // MIDI packets as "midi <hex bytes>" from the MIDI source, "mcu ..." from the surface.
+        rec.flush = [this] {
+            auto& fromMidi = midiSystem.source(midi.portName()).sent;
+            for (; midiSeen < fromMidi.size(); ++midiSeen)
+                rec.calls.push_back("midi" + hexBytes(fromMidi[midiSeen]));
+            auto& fromMackie = midiSystem.source(mackie.portName()).sent;
+            for (; mackieSeen < fromMackie.size(); ++mackieSeen)
+                rec.calls.push_back("mcu" + hexBytes(fromMackie[mackieSeen]));
+        };
+        reset();
+    }
 
     // A fresh runner reporting into the same list.
     void reset()
     {
-        runner = std::make_unique<ActionRunner>(injector, system, time, time);
+        runner = std::make_unique<ActionRunner>(injector, system, midi, mackie, time, time);
         runner->log = [this](const std::string& line) { rec.calls.push_back("log " + line); };
         runner->onStatus = [this](const StatusMap& status) {
             std::string line = "status {";
@@ -335,6 +384,14 @@ TEST_F(Runner, PressAndReleaseTableOverControlAndActionKinds)
         {"brightness down key", systemKey(K::brightnessDown), {"sys 3 down", "sys 3 up"}, {}},
         {"unknown system key", systemKey(K::unknown), {}, {}},
         {"system without anything", act(ActionKind::system), {}, {}},
+        {"control change", midiAction(midiCC(2, 7)), {"midi b1 07 7f"}, {}},
+        {"control change clamped", midiAction(midiCC(0, 200, 300, false, false)), {"midi b0 7f 7f"}, {}},
+        {"note held until release", midiAction(midiCC(1, 60, std::nullopt, true)), {"midi 90 3c 64"},
+         {"midi 80 3c 00"}},
+        {"note clamped", midiAction(midiCC(17, -4, 5, true)), {"midi 9f 00 05"}, {"midi 8f 00 00"}},
+        {"Mackie button held until release", midiAction(midiCC(9, 94, 3, true, true)), {"mcu 90 5e 7f"},
+         {"mcu 90 5e 00"}},
+        {"MIDI action without settings", act(ActionKind::midiCC), {}, {}},
         {"unknown action", act(ActionKind::unknown), {}, {}},
     };
     workspace.fake.installed = {"org.example.Editor"};
@@ -551,6 +608,76 @@ TEST_F(Runner, DialStepsWithoutTargetRepeatUpToTwentyTimes)
     d.target = Target{Target::Kind::midiCC, std::nullopt, std::nullopt};
     runner->step(d, -1, kPad);
     EXPECT_EQ(rec.take(), (Calls{"text +", "text +", "text -"}));
+}
+
+TEST_F(Runner, MidiNotesAndMackieButtonsOutsideAPressAreLetGoAtOnce)
+{
+    Action note = midiAction(midiCC(3, 60, 90, true));
+    Action button = midiAction(midiCC(1, 300, std::nullopt, false, true));
+    runner->run(note, std::string("N"), kPad, false);
+    runner->run(button, std::string("N"), kPad, false);
+    EXPECT_EQ(rec.take(), (Calls{"midi 92 3c 5a", "midi 82 3c 00", "mcu 90 7f 7f", "mcu 90 7f 00"}));
+
+    runner->runMacro({{note, std::nullopt}, {button, std::nullopt}}, kPad);
+    EXPECT_EQ(rec.take(), (Calls{"midi 92 3c 5a", "midi 82 3c 00"}));
+    time.advance(30ms);
+    EXPECT_EQ(rec.take(), (Calls{"mcu 90 7f 7f", "mcu 90 7f 00"}));
+
+    // Repeated by a dial: pressed and let go each time.
+    Control d = control(ControlKind::dial, std::nullopt, "D1");
+    d.increase = note;
+    runner->step(d, 2, kPad);
+    EXPECT_EQ(rec.take(), (Calls{"midi 92 3c 5a", "midi 82 3c 00", "midi 92 3c 5a", "midi 82 3c 00"}));
+    runner->release(d, kPad);
+    EXPECT_EQ(rec.take(), Calls{});
+
+    // A toggle turned off by a note lets that note go, not the other one.
+    Control t = control(ControlKind::toggle, midiAction(midiCC(1, 60, std::nullopt, true)), "T1");
+    t.offAction = midiAction(midiCC(1, 61, std::nullopt, true));
+    runner->press(t, kPad);
+    runner->release(t, kPad);
+    EXPECT_EQ(rec.take(), (Calls{"status {toggle.T1:on}", "midi 90 3c 64", "midi 80 3c 00"}));
+    runner->press(t, kPad);
+    runner->release(t, kPad);
+    EXPECT_EQ(rec.take(), (Calls{"status {toggle.T1:off}", "midi 90 3d 64", "midi 80 3d 00"}));
+}
+
+TEST_F(Runner, MidiAndMackieTargetsFollowFadersAndDials)
+{
+    Control f = control(ControlKind::fader, std::nullopt, "M1");
+    f.target = Target{Target::Kind::midiCC, std::nullopt, midiCC(2, 11)};
+    for (double v : {0.0, 0.5, 1.0, 0.25, 2.0})
+        runner->setValue(f, v, kPad);
+    EXPECT_EQ(rec.take(), (Calls{"midi b1 0b 00", "midi b1 0b 40", "midi b1 0b 7f", "midi b1 0b 20", "midi b1 0b 7f"}));
+    f.target->midi.reset();
+    runner->setValue(f, 0.5, kPad);
+    EXPECT_EQ(rec.take(), Calls{});
+
+    // Mackie fader: the touch note starts the first move and ends 0.4 s after the last.
+    f.target = Target{Target::Kind::mcuFader, std::nullopt, midiCC(3, 0)};
+    runner->setValue(f, 0.5, kPad);
+    time.advance(200ms);
+    runner->setValue(f, 1.0, kPad);
+    EXPECT_EQ(rec.take(), (Calls{"mcu 90 6a 7f e2 00 40", "mcu e2 7f 7f"}));
+    time.advance(400ms);
+    EXPECT_EQ(rec.take(), (Calls{"mcu 90 6a 00"}));
+    f.target->midi.reset(); // channel 1
+    runner->setValue(f, 0.0, kPad);
+    EXPECT_EQ(rec.take(), (Calls{"mcu 90 68 7f e0 00 00"}));
+    EXPECT_TRUE(runner->lastValue().empty());
+
+    // Relative MIDI dial: from 64, clamped and kept.
+    Control d = control(ControlKind::dial, std::nullopt, "R1");
+    d.target = Target{Target::Kind::midiCC, std::nullopt, midiCC(1, 16)};
+    const std::pair<std::int64_t, std::string> steps[] = {
+        {3, "midi b0 10 43"}, {-100, "midi b0 10 00"}, {0, "midi b0 10 00"}, {5, "midi b0 10 05"},
+        {std::numeric_limits<std::int64_t>::max(), "midi b0 10 7f"},
+        {std::numeric_limits<std::int64_t>::min(), "midi b0 10 00"}};
+    for (const auto& [n, sent] : steps) {
+        runner->step(d, n, kPad);
+        EXPECT_EQ(rec.take(), Calls{sent}) << n;
+    }
+    EXPECT_EQ(runner->midiValues().at("R1"), 0);
 }
 
 TEST_F(Runner, ScrollTargetsFollowPositionChangesAndDialSteps)
