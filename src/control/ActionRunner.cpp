@@ -156,24 +156,16 @@ void ActionRunner::release(const PadConfig::Control& c, SessionId session)
         releaseKeys(*a->keys, session);
 }
 
-bool ActionRunner::releaseHeld(const Action& a, SessionId session)
+void ActionRunner::releaseHeld(const Action& a, SessionId session)
 {
-    if (a.kind == ActionKind::hold && a.keys) {
+    if (a.kind == ActionKind::hold && a.keys)
         releaseKeys(*a.keys, session);
-        return false;
-    }
     if (a.kind != ActionKind::midiCC || !a.midi)
-        return false;
-    const auto& m = *a.midi;
-    if (isTrue(m.mcu)) {
-        mackie_.send({0x90, midiDataByte(m.controller), 0x00});
-        return true;
-    }
-    if (isTrue(m.note)) {
-        midi_.sendNoteOff(m.channel, m.controller);
-        return true;
-    }
-    return false;
+        return;
+    if (isTrue(a.midi->mcu))
+        mackie_.send({0x90, midiDataByte(a.midi->controller), 0x00});
+    else if (isTrue(a.midi->note))
+        midi_.sendNoteOff(a.midi->channel, a.midi->controller);
 }
 
 void ActionRunner::releaseKeys(const PadConfig::KeyStroke& keys, SessionId session)

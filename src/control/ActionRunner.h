@@ -105,8 +105,8 @@ private:
     void repeat(std::string controlId, PadConfig::Action action, std::int64_t times, SessionId session);
     void runMacroFrom(std::shared_ptr<const std::vector<PadConfig::MacroStep>> steps, std::size_t index,
                       SessionId session);
-    // Lets go of what the action keeps down: a MIDI note or Mackie button (true), or held keys.
-    bool releaseHeld(const PadConfig::Action& action, SessionId session);
+    // Lets go of what the action keeps down: held keys, a MIDI note or a Mackie Control button.
+    void releaseHeld(const PadConfig::Action& action, SessionId session);
     void releaseKeys(const PadConfig::KeyStroke& keys, SessionId session);
     void say(const std::string& line) const;
 
