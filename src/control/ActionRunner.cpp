@@ -3,6 +3,7 @@
 #include "control/EventInjector.h"
 #include "control/MIDIOut.h"
 #include "control/MackieControl.h"
+#include "control/OBSClient.h"
 #include "control/SystemControl.h"
 
 #include <algorithm>
@@ -60,9 +61,10 @@ void addOnce(std::vector<T>& list, const T& item)
 
 } // namespace
 
-ActionRunner::ActionRunner(EventInjector& injector, SystemControl& system, MIDIOut& midi, MackieControl& mackie,
-                           const Clock& clock, Scheduler& scheduler)
-    : injector_(injector), system_(system), midi_(midi), mackie_(mackie), clock_(clock), scheduler_(scheduler)
+ActionRunner::ActionRunner(EventInjector& injector, OBSClient& obs, SystemControl& system, MIDIOut& midi,
+                           MackieControl& mackie, const Clock& clock, Scheduler& scheduler)
+    : injector_(injector), obs_(obs), system_(system), midi_(midi), mackie_(mackie), clock_(clock),
+      scheduler_(scheduler)
 {
 }
 
@@ -200,7 +202,9 @@ void ActionRunner::setValue(const PadConfig::Control& c, double value, SessionId
         system_.setSystemVolume(static_cast<float>(v));
         break;
     case TargetKind::obsInputVolume:
-        // TODO
+        // Cubed: OBS's multiplier is linear in amplitude, the fader is closer to loudness.
+        if (t.input)
+            obs_.setInputVolume(*t.input, v * v * v);
         break;
     case TargetKind::brightness:
         system_.setDisplayBrightness(static_cast<float>(v));
@@ -310,7 +314,8 @@ void ActionRunner::run(const Action& a, const std::optional<std::string>& contro
         runSystem(a);
         break;
     case ActionKind::obs:
-        // TODO
+        if (a.obs)
+            obs_.run(a.obs->op, a.obs->target);
         break;
     case ActionKind::midiCC:
         if (a.midi)

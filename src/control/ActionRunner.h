@@ -20,6 +20,7 @@ namespace corvane {
 class EventInjector;
 class MackieControl;
 class MIDIOut;
+class OBSClient;
 class SystemControl;
 
 // Carries out what a pad's control asks for: press, release, value and step of every control
@@ -54,8 +55,8 @@ public:
     };
 
     // `midi` and `mackie` are the process's MIDI source and Mackie Control surface.
-    ActionRunner(EventInjector& injector, SystemControl& system, MIDIOut& midi, MackieControl& mackie,
-                 const Clock& clock, Scheduler& scheduler);
+    ActionRunner(EventInjector& injector, OBSClient& obs, SystemControl& system, MIDIOut& midi,
+                 MackieControl& mackie, const Clock& clock, Scheduler& scheduler);
     ~ActionRunner();
     ActionRunner(const ActionRunner&) = delete;
     ActionRunner& operator=(const ActionRunner&) = delete;
@@ -111,6 +112,7 @@ private:
     void say(const std::string& line) const;
 
     EventInjector& injector_;
+    OBSClient& obs_;
     SystemControl& system_;
     MIDIOut& midi_;
     MackieControl& mackie_;

@@ -3,6 +3,7 @@
 #include "control/EventInjector.h"
 #include "control/MIDIOut.h"
 #include "control/MackieControl.h"
+#include "control/OBSClient.h"
 #include "control/SystemControl.h"
 #include "platform/AppInfo.h"
 #include "platform/Backlight.h"
@@ -11,8 +12,10 @@
 #include "support/FakeBacklight.h"
 #include "support/FakeInputSink.h"
 #include "support/FakeMidiSystem.h"
+#include "support/FakeOBSServer.h"
 #include "support/FakeWorkspace.h"
 #include "support/ManualTime.h"
+#include "support/MemorySecretStore.h"
 #include "support/MemoryUserDefaults.h"
 
 #include <QString>
@@ -243,6 +246,8 @@ struct Runner : ::testing::Test {
     test::MemoryUserDefaults defaults;
     MIDIOut midi{midiSystem, defaults, time, kAppIdentifier};
     MackieControl mackie{midiSystem, defaults, time, kAppIdentifier};
+    test::MemorySecretStore secrets;
+    OBSClient obs{defaults, secrets, time}; // not connected unless a test connects it
     std::size_t midiSeen = 0, mackieSeen = 0;
     std::unique_ptr<ActionRunner> runner;
 
@@ -265,7 +270,7 @@ struct Runner : ::testing::Test {
     // A fresh runner reporting into the same list.
     void reset()
     {
-        runner = std::make_unique<ActionRunner>(injector, system, midi, mackie, time, time);
+        runner = std::make_unique<ActionRunner>(injector, obs, system, midi, mackie, time, time);
         runner->log = [this](const std::string& line) { rec.calls.push_back("log " + line); };
         runner->onStatus = [this](const StatusMap& status) {
             std::string line = "status {";
@@ -678,6 +683,104 @@ TEST_F(Runner, MidiAndMackieTargetsFollowFadersAndDials)
         EXPECT_EQ(rec.take(), Calls{sent}) << n;
     }
     EXPECT_EQ(runner->midiValues().at("R1"), 0);
+}
+
+namespace {
+
+// The runner driving a real OBS client connected to an OBS server on loopback.
+struct RunnerWithOBS : Runner {
+    test::FakeOBSServer server;
+
+    void SetUp() override
+    {
+        server.inputs = {{"Mic", "pulse_input_capture", false}, {"Desktop", "pulse_output_capture", false}};
+        server.scenes = {{"Intro", 0}, {"Live", 1}};
+        obs.setPort(server.port());
+        obs.connect();
+        // Identified, and the input list read (the microphone flag comes from it).
+        ASSERT_TRUE(test::FakeOBSServer::waitFor([&] { return obs.status().micMuted.has_value(); }));
+        requestsOf([] {}); // the client's own start-up requests are all in
+    }
+
+    // The requests `action` sent, as "Type {data}", in order. A marker request sent after them
+    // tells when OBS has seen them all.
+    Calls requestsOf(const std::function<void()>& action)
+    {
+        int connection = server.lastConnection();
+        std::size_t before = server.requests(connection).size();
+        std::size_t markers = server.requests(connection, "Marker").size();
+        action();
+        obs.request("Marker");
+        EXPECT_TRUE(test::FakeOBSServer::waitFor(
+            [&] { return server.requests(connection, "Marker").size() > markers; }));
+        auto all = server.requests(connection);
+        Calls out;
+        for (auto i = before; i < all.size(); ++i) {
+            std::string type = json::dumpCompact(all[i]["requestType"]);
+            if (type == "\"Marker\"")
+                break;
+            out.push_back(type + (all[i].contains("requestData") ? " " + json::dumpCompact(all[i]["requestData"]) : ""));
+        }
+        return out;
+    }
+};
+
+Action obsAction(OBSCommand::Op op, std::optional<std::string> target = std::nullopt)
+{
+    Action a = act(ActionKind::obs);
+    a.obs = OBSCommand{op, std::move(target)};
+    return a;
+}
+
+} // namespace
+
+TEST_F(RunnerWithOBS, ObsActionsAndInputVolumeTargetsReachOBS)
+{
+    using Op = OBSCommand::Op;
+    // Every kind of control that runs an action sends it.
+    for (auto kind : {ControlKind::button, ControlKind::toggle, ControlKind::fader, ControlKind::knob,
+                      ControlKind::dial}) {
+        Control c = control(kind, obsAction(Op::toggleRecord), "O1");
+        EXPECT_EQ(requestsOf([&] {
+                      runner->press(c, kPad);
+                      runner->release(c, kPad);
+                  }),
+                  Calls{"\"ToggleRecord\""})
+            << rawValue(kind);
+    }
+    struct Case {
+        Action action;
+        Calls sent;
+    };
+    const Case cases[] = {
+        {obsAction(Op::setScene, "Live"), {"\"SetCurrentProgramScene\" {\"sceneName\":\"Live\"}"}},
+        {obsAction(Op::setScene), {}},
+        {obsAction(Op::toggleMic), {"\"ToggleInputMute\" {\"inputName\":\"Mic\"}"}},
+        {obsAction(Op::toggleMute, "Desktop"), {"\"ToggleInputMute\" {\"inputName\":\"Desktop\"}"}},
+        {obsAction(Op::saveReplay), {"\"SaveReplayBuffer\""}},
+        {act(ActionKind::obs), {}},
+        {macro({{obsAction(Op::toggleStream), 0}, {obsAction(Op::toggleVirtualCam), std::nullopt}}),
+         {"\"ToggleStream\"", "\"ToggleVirtualCam\""}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(requestsOf([&] {
+                      runner->run(k.action, std::string("O2"), kPad, true);
+                      time.advance(1ms);
+                  }),
+                  k.sent);
+
+    // An OBS input fader sends the cube of its position.
+    Control f = control(ControlKind::fader, std::nullopt, "O3");
+    f.target = Target{Target::Kind::obsInputVolume, std::string("Mic"), std::nullopt};
+    EXPECT_EQ(requestsOf([&] {
+                  runner->setValue(f, 0.5, kPad);
+                  runner->setValue(f, 1.5, kPad);
+              }),
+              (Calls{"\"SetInputVolume\" {\"inputName\":\"Mic\",\"inputVolumeMul\":0.125}",
+                     "\"SetInputVolume\" {\"inputName\":\"Mic\",\"inputVolumeMul\":1.0}"}));
+    f.target->input.reset();
+    EXPECT_EQ(requestsOf([&] { runner->setValue(f, 0.5, kPad); }), Calls{});
+    EXPECT_TRUE(runner->lastValue().empty());
 }
 
 TEST_F(Runner, ScrollTargetsFollowPositionChangesAndDialSteps)
