@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,17 @@ struct BasicLineDecoder {
     std::vector<Message> feed(std::string_view chunk)
     {
         std::vector<Message> out;
+        for (auto& line : feedLines(chunk))
+            if (line)
+                out.push_back(std::move(*line));
+        return out;
+    }
+
+    // The same, keeping the place of every line that did not decode (as none), so that a caller
+    // can stop at the first one. Lines of nothing but blanks carry nothing and are left out.
+    std::vector<std::optional<Message>> feedLines(std::string_view chunk)
+    {
+        std::vector<std::optional<Message>> out;
         buffer.append(chunk.data(), chunk.size());
         std::size_t lineStart = 0;
         std::size_t searchFrom = static_cast<std::size_t>(std::clamp<std::int64_t>(
@@ -48,8 +60,8 @@ struct BasicLineDecoder {
         bool cut = false;
         for (std::size_t lf; (lf = buffer.find('\n', searchFrom)) != std::string::npos;) {
             std::string_view line(buffer.data() + lineStart, lf - lineStart);
-            if (auto message = json::decodeText<Message>(line))
-                out.push_back(std::move(*message));
+            if (line.find_first_not_of(" \t\r") != std::string_view::npos)
+                out.push_back(json::decodeText<Message>(line));
             cut = true;
             lineStart = lf + 1;
             searchFrom = lineStart;

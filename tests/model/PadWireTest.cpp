@@ -140,6 +140,22 @@ TEST(PadWireLineDecoder, DropsLinesNestedTooDeeply)
     EXPECT_EQ(kinds(events), std::vector<K>{K::ping});
 }
 
+TEST(PadWireLineDecoder, FeedLinesKeepsThePlaceOfUndecodableLines)
+{
+    // What a browser's request looks like: the request line and headers come before any JSON.
+    PadWire::LineDecoder d;
+    auto lines = d.feedLines("POST / HTTP/1.1\r\nHost: x\r\n\r\n" R"({"kind":"hello","protocolVersion":2})"
+                             "\n \t\r\n" R"({"kind":"text","text":"x"})" "\n");
+    ASSERT_EQ(lines.size(), 4u); // blank lines are left out, the "\r" line after the headers too
+    EXPECT_FALSE(lines[0]);
+    EXPECT_FALSE(lines[1]);
+    ASSERT_TRUE(lines[2]);
+    EXPECT_EQ(lines[2]->kind, K::hello);
+    ASSERT_TRUE(lines[3]);
+    EXPECT_EQ(lines[3]->kind, K::text);
+    EXPECT_TRUE(d.buffer.empty());
+}
+
 TEST(PadWireEncode, WritesOneCompactLine)
 {
     EXPECT_EQ(PadWire::encodeLine(HostMessage{HostMessage::Kind::pong}), "{\"kind\":\"pong\"}\n");
