@@ -1,0 +1,487 @@
+#include "core/PadServer.h"
+
+#include "control/MIDIOut.h"
+#include "control/MackieControl.h"
+#include "model/Uuid.h"
+#include "platform/PadSocket.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace corvane {
+
+std::vector<std::string> localIPv4Addresses(const std::vector<InterfaceAddress>& addresses)
+{
+    std::vector<std::string> out;
+    for (const auto& a : addresses) {
+        if (a.family != InterfaceAddress::Family::ipv4 || !a.up || a.loopback)
+            continue;
+        const std::string& n = a.interface;
+        if (n.rfind("en", 0) == 0 || n.rfind("eth", 0) == 0 || n.rfind("wl", 0) == 0)
+            out.push_back(a.address);
+    }
+    return out;
+}
+
+// ---- Session -------------------------------------------------------------------------------
+
+PadServer::Session::Session(SessionId id, QTcpSocket* connection, std::chrono::milliseconds now)
+    : id(id), connection(connection), connectedAt(now), lastSeen(now)
+{
+}
+
+std::string PadServer::Session::hostText(const QHostAddress& address)
+{
+    if (address.isNull())
+        return "?";
+    bool mapped = false;
+    quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        return QHostAddress(v4).toString().toStdString();
+    return address.toString().toStdString();
+}
+
+bool PadServer::Session::isLoopback(const QHostAddress& address)
+{
+    // QHostAddress counts 127/8, ::1 and IPv4-mapped 127/8 as loopback.
+    return !address.isNull() && address.isLoopback();
+}
+
+std::string PadServer::Session::remoteHost() const
+{
+    return hostText(connection->peerAddress());
+}
+
+bool PadServer::Session::isLocal() const
+{
+    return isLoopback(connection->peerAddress());
+}
+
+// ---- Construction --------------------------------------------------------------------------
+
+PadServer::PadServer(Setup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)), log_(setup_.logFile, setup_.wallClock)
+{
+    log_.onChange = [this] { emit stateChanged(); };
+    auto logLine = [guard = QPointer<PadServer>(this)](const std::string& line) {
+        if (guard)
+            guard->log(line);
+    };
+
+    // Published state first; the permission as it is now, without asking for it.
+    trusted_ = setup_.input.trusted();
+
+    // The stores and services, in this order.
+    pairing_ = std::make_unique<PairingStore>(setup_.defaults, setup_.clock, setup_.wallClock, setup_.random, logLine);
+    pairing_->onChange = [this] { emit stateChanged(); };
+    ConfigStore::Setup configSetup;
+    configSetup.file = setup_.configFile;
+    configSetup.preferredLanguages = setup_.preferredLanguages;
+    configSetup.log = logLine;
+    configSetup.wallClock = [&clock = setup_.wallClock] { return clock.now(); };
+    configStore_ = std::make_unique<ConfigStore>(configSetup);
+    connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
+    injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock);
+
+    startListener();
+    observeFrontApp();
+
+    setup_.midi.log = logLine;
+    setup_.midi.start();
+
+    setup_.mackie.log = logLine;
+    setup_.mackie.onChange = [guard = QPointer<PadServer>(this)] {
+        if (guard)
+            guard->pushStatus();
+    };
+    setup_.mackie.start();
+
+    injector_->onUntrusted = [this] { log(kUntrustedLine); };
+    // The pairing code is never written to the activity log: no onCodeChange.
+
+    scheduleTick();
+}
+
+PadServer::~PadServer()
+{
+    setup_.scheduler.cancel(tickToken_);
+    setup_.scheduler.cancel(restartToken_);
+    setup_.frontApps.observe({});
+    setup_.midi.log = {};
+    setup_.mackie.log = {};
+    setup_.mackie.onChange = {};
+    if (listener_)
+        listener_->close();
+    setup_.advertiser.withdraw();
+    for (auto& [id, session] : sessions_) {
+        session->connection->disconnect(this);
+        session->connection->abort();
+        session->connection->deleteLater();
+    }
+}
+
+void PadServer::log(const std::string& text)
+{
+    log_.log(text);
+}
+
+const std::string& PadServer::hostId()
+{
+    if (!hostId_) {
+        if (auto stored = setup_.defaults.stringValue(kHostIdKey)) {
+            hostId_ = *stored;
+        } else {
+            hostId_ = newUuid();
+            setup_.defaults.set(kHostIdKey, *hostId_);
+        }
+    }
+    return *hostId_;
+}
+
+std::string PadServer::hostName() const
+{
+    auto name = setup_.hostInfo.localizedName();
+    return name && !name->empty() ? *name : "Mac";
+}
+
+std::vector<std::string> PadServer::localIPv4Addresses() const
+{
+    auto addresses = setup_.interfaces.addresses();
+    return addresses ? corvane::localIPv4Addresses(*addresses) : std::vector<std::string>{};
+}
+
+std::string PadServer::trustedText(bool trusted) const
+{
+    return "キーを出す許可: " + (trusted ? kTrustedYes : kTrustedNo);
+}
+
+// ---- Listener ------------------------------------------------------------------------------
+
+void PadServer::startListener()
+{
+    restartToken_ = 0;
+    std::uint16_t port = 0;
+    if (!triedPreferredPort_) {
+        triedPreferredPort_ = true;
+        port = setup_.preferredPort;
+    }
+    auto listener = std::make_unique<QTcpServer>();
+    connect(listener.get(), &QTcpServer::newConnection, this, &PadServer::accept);
+    if (listener_)
+        listener_->close();
+    listener_ = std::move(listener);
+    if (!listener_->listen(QHostAddress::Any, port)) {
+        listenerFailed(listener_->errorString());
+        return;
+    }
+    listenerReady();
+}
+
+void PadServer::listenerReady()
+{
+    listening_ = true;
+    port_ = listener_->serverPort();
+    setup_.advertiser.advertise({hostName(), kServiceType, port_, {{"id", hostId()}}});
+    emit stateChanged();
+    log("待ち受け開始（ポート " + std::to_string(port_) + "）");
+    log(trustedText(setup_.input.trusted()));
+}
+
+void PadServer::listenerFailed(const QString& error)
+{
+    // Connections already accepted stay; a new listener on any free port follows.
+    listening_ = false;
+    emit stateChanged();
+    log("待ち受け失敗: " + error.toStdString());
+    listener_->close();
+    setup_.advertiser.withdraw();
+    restartToken_ = setup_.scheduler.schedule(kRestartDelay, [guard = QPointer<PadServer>(this)] {
+        if (guard)
+            guard->startListener();
+    });
+}
+
+// ---- Sessions ------------------------------------------------------------------------------
+
+bool PadServer::admits(const QHostAddress& peer) const
+{
+    const std::string host = PairingStore::hostKey(Session::hostText(peer));
+    int total = 0, fromHost = 0;
+    for (const auto& [id, s] : sessions_) {
+        if (s->authorized)
+            continue;
+        ++total;
+        if (PairingStore::hostKey(s->remoteHost()) == host)
+            ++fromHost;
+    }
+    return total < kMaxUnauthorised && fromHost < kMaxUnauthorisedPerHost;
+}
+
+void PadServer::accept()
+{
+    while (QTcpSocket* socket = listener_->nextPendingConnection()) {
+        socket->setParent(nullptr);
+        if (!admits(socket->peerAddress())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        tunePadSocket(socket->socketDescriptor());
+        // Read at most one chunk's worth ahead, so a pad cannot make this process buffer more.
+        socket->setReadBufferSize(kReadChunk);
+        auto session = std::make_shared<Session>(++lastSessionId_, socket, setup_.clock.now());
+        sessions_[session->id] = session;
+        const SessionId id = session->id;
+        connect(socket, &QTcpSocket::readyRead, this, [this, id] {
+            auto it = sessions_.find(id);
+            if (it != sessions_.end())
+                receive(it->second);
+        });
+        // Queued: a close inside a handler must not end the session under that handler's feet.
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionEnded(id); }, Qt::QueuedConnection);
+        if (socket->bytesAvailable() > 0)
+            receive(session);
+    }
+}
+
+void PadServer::receive(const std::shared_ptr<Session>& session)
+{
+    QTcpSocket* socket = session->connection;
+    while (!session->closing && socket->bytesAvailable() > 0) {
+        QByteArray chunk = socket->read(kReadChunk);
+        if (chunk.isEmpty())
+            break;
+        session->lastSeen = setup_.clock.now();
+        session->silent = false;
+        auto events = session->decoder.feed(std::string_view(chunk.constData(), std::size_t(chunk.size())));
+        for (const auto& event : events) {
+            if (session->closing)
+                break; // nothing is handled for a connection being closed
+            handle(event, *session);
+        }
+        if (session->decoder.overflowed && !session->closing) {
+            log("大きすぎるデータが来たので切りました: " + session->name);
+            cancel(*session);
+        }
+    }
+}
+
+void PadServer::cancel(Session& session)
+{
+    if (session.closing)
+        return;
+    session.closing = true;
+    QTcpSocket* socket = session.connection;
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        // Already gone: the end is handled through the queued disconnected signal, or here when
+        // it was never connected.
+        QMetaObject::invokeMethod(this, [this, id = session.id] { connectionEnded(id); }, Qt::QueuedConnection);
+        return;
+    }
+    socket->disconnectFromHost();
+    // A pad that reads nothing would hold the connection open forever.
+    setup_.scheduler.schedule(kCloseGrace, [guard = QPointer<PadServer>(this), id = session.id] {
+        if (!guard)
+            return;
+        auto it = guard->sessions_.find(id);
+        if (it != guard->sessions_.end())
+            it->second->connection->abort();
+    });
+}
+
+void PadServer::connectionEnded(SessionId id)
+{
+    auto it = sessions_.find(id);
+    if (it == sessions_.end())
+        return;
+    std::shared_ptr<Session> session = it->second;
+    sessions_.erase(it);
+    if (!session->refused)
+        log("切断: " + session->name);
+    injector_->releaseAll(session->id);
+    refreshClients();
+    session->connection->disconnect(this);
+    session->connection->deleteLater();
+}
+
+void PadServer::refreshClients()
+{
+    std::vector<std::string> clients, waiting;
+    for (const auto& [id, s] : sessions_) {
+        if (s->authorized)
+            clients.push_back(s->name);
+        else if (s->helloDone)
+            waiting.push_back(s->name);
+    }
+    std::sort(clients.begin(), clients.end());
+    std::sort(waiting.begin(), waiting.end());
+    const bool startedWaiting = waitingForPairing_.empty() && !waiting.empty();
+    clients_ = std::move(clients);
+    waitingForPairing_ = std::move(waiting);
+    emit stateChanged();
+    if (startedWaiting && onPairingWait)
+        onPairingWait();
+}
+
+std::vector<PadServer::ConnectedDevice> PadServer::connectedDevices() const
+{
+    std::vector<ConnectedDevice> out;
+    for (const auto& [id, s] : sessions_)
+        if (s->authorized)
+            out.push_back({s->name, s->device});
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return out;
+}
+
+void PadServer::removePairedDevice(const std::string& deviceId)
+{
+    pairing_->removeDevice(deviceId);
+    pairing_->save();
+    for (auto& [id, s] : sessions_)
+        if (s->deviceId == deviceId)
+            cancel(*s);
+}
+
+// ---- Output --------------------------------------------------------------------------------
+
+void PadServer::writeLine(Session& session, const std::string& line)
+{
+    if (session.closing)
+        return;
+    QTcpSocket* socket = session.connection;
+    socket->write(line.data(), static_cast<qint64>(line.size()));
+    if (socket->bytesToWrite() > kMaxUnsentBytes) {
+        // The pad reads nothing; waiting for it to drain would only grow the buffer.
+        session.closing = true;
+        socket->abort();
+    }
+}
+
+void PadServer::send(Session& session, const HostMessage& message)
+{
+    writeLine(session, PadWire::encodeLine(message));
+}
+
+void PadServer::sendLegacy(Session& session, const HostEvent& event)
+{
+    writeLine(session, PadWire::encodeLegacyLine(event));
+}
+
+void PadServer::broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy)
+{
+    std::string line, legacyLine; // each encoded once, for every pad
+    for (auto& [id, s] : sessions_) {
+        if (!s->authorized)
+            continue;
+        if (s->version >= 2) {
+            if (line.empty())
+                line = PadWire::encodeLine(message);
+            writeLine(*s, line);
+        } else if (legacy) {
+            if (legacyLine.empty())
+                legacyLine = PadWire::encodeLegacyLine(*legacy);
+            writeLine(*s, legacyLine);
+        }
+    }
+}
+
+// ---- Housekeeping --------------------------------------------------------------------------
+
+void PadServer::scheduleTick()
+{
+    tickToken_ = setup_.scheduler.schedule(kTickInterval, [guard = QPointer<PadServer>(this)] {
+        if (!guard)
+            return;
+        guard->scheduleTick();
+        guard->onTick();
+    });
+}
+
+void PadServer::onTick()
+{
+    const bool trustedNow = setup_.input.trusted();
+    if (trustedNow != trusted_) {
+        trusted_ = trustedNow;
+        emit stateChanged();
+        log(trustedText(trustedNow));
+    }
+
+    const auto now = setup_.clock.now();
+    std::vector<std::shared_ptr<Session>> snapshot;
+    for (const auto& [id, s] : sessions_)
+        snapshot.push_back(s);
+    for (const auto& s : snapshot) {
+        if (s->closing)
+            continue;
+        if (!s->authorized) {
+            if (now - s->connectedAt > kPairingTimeout) {
+                log("ペアリングしないままなので切りました: " + s->name);
+                cancel(*s);
+            }
+            continue;
+        }
+        if (s->version < 2)
+            continue; // protocol-1 pads send nothing while idle
+        const auto silence = now - s->lastSeen;
+        if (silence > kSilenceClose) {
+            log("応答が無いので切りました: " + s->name);
+            cancel(*s);
+        } else if (silence > kSilenceRelease && !s->silent) {
+            s->silent = true;
+            injector_->releaseAll(s->id);
+            log("応答が途切れたので押しっぱなしを離しました: " + s->name);
+        }
+    }
+
+    pushStatus();
+}
+
+// ---- Front application ---------------------------------------------------------------------
+
+void PadServer::observeFrontApp()
+{
+    if (auto app = setup_.frontApps.frontmost())
+        setFrontApp(*app);
+    setup_.frontApps.observe([this](const RunningApp& app) { setFrontApp(app); });
+}
+
+void PadServer::setFrontApp(const RunningApp& app)
+{
+    // The receiver's own windows coming to the front never replace the application before them.
+    if (app.bundleId == std::optional<std::string>(setup_.appIdentifier))
+        return;
+    frontApp_ = app.localizedName.value_or(std::string());
+    frontBundleID_ = app.bundleId.value_or(std::string());
+    emit stateChanged();
+    HostMessage message;
+    message.kind = HostMessage::Kind::frontApp;
+    message.name = frontApp_;
+    message.bundleId = frontBundleID_;
+    HostEvent legacy;
+    legacy.kind = HostEvent::Kind::frontApp;
+    legacy.name = frontApp_;
+    legacy.bundleId = frontBundleID_;
+    broadcast(message, legacy);
+}
+
+// ---- Pad messages and status ---------------------------------------------------------------
+
+void PadServer::handle(const PadEvent& event, Session& session)
+{
+    // The hello and pairing handshake and the dispatch of authorised pads' messages come here.
+    // Until then no session is ever authorised, and messages of unauthorised sessions are
+    // dropped.
+    (void)event;
+    (void)session;
+}
+
+void PadServer::pushStatus()
+{
+    // The status push to authorised protocol-2 pads comes here; without authorised pads there is
+    // no one to push to.
+}
+
+} // namespace corvane

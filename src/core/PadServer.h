@@ -1,0 +1,229 @@
+#pragma once
+// The pad server: listens for pads on TCP with a DNS-SD advertisement, keeps one session per pad
+// connection, watches over unpaired and silent pads, follows the front application, and owns the
+// stores and services the pads drive. One per process; main thread only.
+
+#include "control/EventInjector.h"
+#include "control/SessionId.h"
+#include "core/ActivityLog.h"
+#include "core/PairingStore.h"
+#include "model/ConfigStore.h"
+#include "model/HostEvent.h"
+#include "model/HostMessage.h"
+#include "model/PadConfig.h"
+#include "model/PadEvent.h"
+#include "model/PadWire.h"
+#include "platform/Clock.h"
+#include "platform/FrontAppWatcher.h"
+#include "platform/HostInfo.h"
+#include "platform/InputSink.h"
+#include "platform/NetworkInterfaces.h"
+#include "platform/RandomSource.h"
+#include "platform/ServiceAdvertiser.h"
+#include "platform/UserDefaults.h"
+#include "platform/WallClock.h"
+#include "platform/Workspace.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace corvane {
+
+class MIDIOut;
+class MackieControl;
+
+// The IPv4 addresses pads can reach this computer on: those of interfaces that are up, not
+// loopback, and named like Ethernet ("en…", "eth…") or Wi-Fi ("wl…"), in the system's order.
+std::vector<std::string> localIPv4Addresses(const std::vector<InterfaceAddress>& addresses);
+
+class PadServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::uint16_t kPreferredPort = 47800;
+    static constexpr const char* kServiceType = "_corvane._tcp";
+    static constexpr const char* kHostIdKey = "hostId";
+    static constexpr std::chrono::milliseconds kTickInterval{1000};
+    static constexpr std::chrono::milliseconds kRestartDelay{3000};
+    static constexpr std::chrono::seconds kPairingTimeout{30};
+    static constexpr std::chrono::seconds kSilenceRelease{3};
+    static constexpr std::chrono::seconds kSilenceClose{15};
+    static constexpr std::int64_t kReadChunk = 65'536;
+    // Resource bounds before authorisation, and on output a pad does not read.
+    static constexpr int kMaxUnauthorised = 16;
+    static constexpr int kMaxUnauthorisedPerHost = 4;
+    static constexpr std::int64_t kMaxUnsentBytes = 32 * 1024 * 1024;
+    // How long a closing connection may take to hand over what was written to it.
+    static constexpr std::chrono::seconds kCloseGrace{10};
+
+    static inline const std::string kUntrustedLine
+        = "キーを出す許可が無いので出せませんでした（システム設定 → プライバシーとセキュリティ → アクセシビリティ）";
+    static inline const std::string kTrustedYes = "あり";
+    static inline const std::string kTrustedNo = "なし（システム設定 → プライバシーとセキュリティ → アクセシビリティ）";
+
+    // What the server is made of: the system backends, the files and the settings.
+    struct Setup {
+        UserDefaults& defaults;
+        const Clock& clock;
+        Scheduler& scheduler;
+        const WallClock& wallClock;
+        RandomSource& random;
+        ServiceAdvertiser& advertiser;
+        const HostInfo& hostInfo;
+        const NetworkInterfaces& interfaces;
+        FrontAppWatcher& frontApps;
+        InputSink& input;
+        Workspace& workspace;
+        MIDIOut& midi;
+        MackieControl& mackie;
+        std::string configFile;
+        std::string logFile;
+        std::vector<std::string> preferredLanguages;
+        // This program's application identifier: its own windows never count as the front
+        // application.
+        std::string appIdentifier;
+        // The port tried first; any free port after it failed once.
+        std::uint16_t preferredPort = kPreferredPort;
+    };
+
+    // One pad connection.
+    class Session {
+    public:
+        const SessionId id; // never reused within the process
+        QTcpSocket* const connection;
+        std::string name = "iPhone";
+        PadWire::LineDecoder decoder;
+        std::int64_t version = 1;
+        std::optional<std::string> deviceId;
+        bool helloDone = false;
+        bool refused = false;
+        bool authorized = false;
+        const std::chrono::milliseconds connectedAt;
+        std::chrono::milliseconds lastSeen;
+        bool silent = false;
+        std::optional<PadConfig::DeviceClass> device;
+        int pairFailures = 0;
+        // Set when the connection is being closed: nothing more is read or handled.
+        bool closing = false;
+
+        Session(SessionId id, QTcpSocket* connection, std::chrono::milliseconds now);
+        // The peer's address as text ("192.168.1.5", "fe80::1"; an IPv4 peer of the dual-stack
+        // listener in its IPv4 form), "?" when there is none.
+        std::string remoteHost() const;
+        // Whether the peer is on a loopback address (127/8, ::1, or IPv4-mapped loopback).
+        bool isLocal() const;
+        static std::string hostText(const QHostAddress& address);
+        static bool isLoopback(const QHostAddress& address);
+    };
+
+    struct ConnectedDevice {
+        std::string name;
+        std::optional<PadConfig::DeviceClass> device;
+        bool operator==(const ConnectedDevice&) const = default;
+    };
+
+    explicit PadServer(Setup setup, QObject* parent = nullptr);
+    ~PadServer() override;
+    PadServer(const PadServer&) = delete;
+    PadServer& operator=(const PadServer&) = delete;
+
+    // Published state; stateChanged() follows every change.
+    bool listening() const { return listening_; }
+    const std::vector<std::string>& clients() const { return clients_; }
+    const std::vector<std::string>& waitingForPairing() const { return waitingForPairing_; }
+    const std::vector<std::string>& recent() const { return log_.recent(); }
+    const std::string& frontApp() const { return frontApp_; }
+    const std::string& frontBundleID() const { return frontBundleID_; }
+    bool trusted() const { return trusted_; }
+    std::uint16_t port() const { return port_; }
+
+    PairingStore& pairing() { return *pairing_; }
+    ConfigStore& configStore() { return *configStore_; }
+    EventInjector& injector() { return *injector_; }
+    ActivityLog& activityLog() { return log_; }
+
+    // This computer's identity for pads, made once and kept in the user defaults.
+    const std::string& hostId();
+    // The name pads see: the host's name, or "Mac" when it has none.
+    std::string hostName() const;
+    std::vector<std::string> localIPv4Addresses() const;
+    // The authorised pads, by name.
+    std::vector<ConnectedDevice> connectedDevices() const;
+    const std::map<SessionId, std::shared_ptr<Session>>& sessions() const { return sessions_; }
+
+    // Set by the application: called when pads start waiting for pairing.
+    std::function<void()> onPairingWait;
+
+    // Writes an activity line.
+    void log(const std::string& text);
+
+    // Forgets a paired device and closes its connections, so a removed device cannot go on.
+    void removePairedDevice(const std::string& deviceId);
+
+    // Session operations.
+    void handle(const PadEvent& event, Session& session);
+    void refreshClients();
+    // Closes the connection after what was written to it has gone out; nothing more is read.
+    void cancel(Session& session);
+    // One line to one pad; dropped once the session is closing.
+    void send(Session& session, const HostMessage& message);
+    void sendLegacy(Session& session, const HostEvent& event);
+    // Every authorised pad: protocol 2 and later get `message`, protocol 1 `legacy` when given.
+    void broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy);
+    void pushStatus();
+    void onTick();
+
+    void setFrontApp(const RunningApp& app);
+
+signals:
+    void stateChanged();
+
+private:
+    void startListener();
+    void listenerFailed(const QString& error);
+    void listenerReady();
+    void accept();
+    void receive(const std::shared_ptr<Session>& session);
+    void connectionEnded(SessionId id);
+    void writeLine(Session& session, const std::string& line);
+    void observeFrontApp();
+    void scheduleTick();
+    bool admits(const QHostAddress& peer) const;
+    std::string trustedText(bool trusted) const;
+
+    Setup setup_;
+    ActivityLog log_;
+
+    bool listening_ = false;
+    std::vector<std::string> clients_;
+    std::vector<std::string> waitingForPairing_;
+    std::string frontApp_;
+    std::string frontBundleID_;
+    bool trusted_ = false;
+    std::uint16_t port_ = 0;
+
+    std::unique_ptr<PairingStore> pairing_;
+    std::unique_ptr<ConfigStore> configStore_;
+    std::unique_ptr<EventInjector> injector_;
+
+    std::unique_ptr<QTcpServer> listener_;
+    std::map<SessionId, std::shared_ptr<Session>> sessions_;
+    SessionId lastSessionId_ = 0;
+    std::optional<std::string> hostId_;
+    bool triedPreferredPort_ = false;
+    Scheduler::Token tickToken_ = 0;
+    Scheduler::Token restartToken_ = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,494 @@
+// The pad server over real loopback sockets, with a manual clock driving its tick.
+#include "support/PadServerHarness.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+using namespace corvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A pad's end of a connection.
+class Pad {
+public:
+    explicit Pad(std::uint16_t port, const QHostAddress& from = QHostAddress())
+    {
+        if (!from.isNull())
+            socket.bind(from);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket.waitForConnected(5000));
+    }
+
+    // True once the receiver has closed the connection (everything it sent was read first).
+    bool closed(int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, timeoutMs);
+    }
+
+    // The lines received so far.
+    std::vector<std::string> lines()
+    {
+        received += socket.readAll();
+        std::vector<std::string> out;
+        for (const QByteArray& line : received.split('\n'))
+            if (!line.isEmpty())
+                out.push_back(line.toStdString());
+        return out;
+    }
+
+    QTcpSocket socket;
+    QByteArray received;
+};
+
+struct PadServerTest : ::testing::Test {
+    test::PadServerHarness h;
+
+    // The session of the n-th connection, once the server has accepted it.
+    std::shared_ptr<PadServer::Session> session(std::size_t count = 1)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return h.server->sessions().size() >= count; }, 5000));
+        if (h.server->sessions().size() < count)
+            return nullptr;
+        return std::prev(h.server->sessions().end())->second;
+    }
+
+    // Lets queued connection ends and socket events run.
+    static void settle() { QTest::qWait(30); }
+
+    static void authorise(PadServer::Session& s, const std::string& name, std::int64_t version)
+    {
+        s.helloDone = true;
+        s.authorized = true;
+        s.version = version;
+        s.name = name;
+    }
+};
+
+} // namespace
+
+TEST_F(PadServerTest, APadThatNeverPairsIsClosedAfterThirtySeconds)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    auto s = session();
+    ASSERT_TRUE(s);
+
+    h.time.advance(30s); // not more than 30 s yet
+    settle();
+    EXPECT_EQ(pad.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(h.logged("ペアリングしないままなので切りました: iPhone"));
+
+    h.time.advance(1s);
+    ASSERT_TRUE(pad.closed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    auto lines = h.logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "ペアリングしないままなので切りました: iPhone");
+    EXPECT_EQ(lines.back(), "切断: iPhone");
+
+    // Further ticks log nothing more about it.
+    h.time.advance(5s);
+    settle();
+    EXPECT_EQ(h.logLines().size(), lines.size());
+}
+
+TEST_F(PadServerTest, ASilentProtocolTwoPadHasItsKeysReleasedThenIsClosed)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    auto s = session();
+    ASSERT_TRUE(s);
+    authorise(*s, "Pad", 2);
+    server.refreshClients();
+    EXPECT_EQ(server.clients(), std::vector<std::string>{"Pad"});
+    server.injector().keyDown(56, {}, s->id); // shift held by this pad
+
+    const std::string releaseLine = "応答が途切れたので押しっぱなしを離しました: Pad";
+    auto countLine = [&](const std::string& line) {
+        auto lines = h.logLines();
+        return std::count(lines.begin(), lines.end(), line);
+    };
+
+    h.time.advance(3s); // silent for exactly 3 s: nothing yet
+    EXPECT_EQ(countLine(releaseLine), 0);
+    EXPECT_FALSE(server.injector().heldModifiers().at(s->id).empty());
+
+    h.time.advance(1s);
+    EXPECT_EQ(countLine(releaseLine), 1);
+    EXPECT_TRUE(server.injector().heldModifiers().count(s->id) == 0 || server.injector().heldModifiers().at(s->id).empty());
+    EXPECT_TRUE(s->silent);
+    h.time.advance(3s);
+    EXPECT_EQ(countLine(releaseLine), 1); // once per silence
+
+    // The pad speaks again, holds shift again and falls silent again: released again.
+    pad.socket.write("\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->silent; }, 5000));
+    server.injector().keyDown(56, {}, s->id);
+    h.time.advance(4s);
+    EXPECT_EQ(countLine(releaseLine), 2);
+    EXPECT_EQ(pad.socket.state(), QAbstractSocket::ConnectedState);
+
+    h.time.advance(12s); // now silent for 16 s
+    ASSERT_TRUE(pad.closed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    auto lines = h.logLines();
+    EXPECT_EQ(lines[lines.size() - 2], "応答が無いので切りました: Pad");
+    EXPECT_EQ(lines.back(), "切断: Pad");
+    EXPECT_TRUE(server.clients().empty());
+}
+
+TEST_F(PadServerTest, ProtocolOnePadsAreNeverWatchedForSilence)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    auto s = session();
+    ASSERT_TRUE(s);
+    authorise(*s, "Old", 1);
+    server.injector().keyDown(56, {}, s->id);
+    h.time.advance(10min);
+    settle();
+    EXPECT_EQ(pad.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(server.injector().heldModifiers().at(s->id).empty());
+    EXPECT_FALSE(s->silent);
+}
+
+TEST_F(PadServerTest, AnOverflowingLineClosesTheConnection)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    ASSERT_TRUE(session());
+    // 65,536 waiting bytes are allowed before authorisation; one more is not.
+    pad.socket.write(QByteArray(65'536, 'x'));
+    settle();
+    EXPECT_EQ(pad.socket.state(), QAbstractSocket::ConnectedState);
+    pad.socket.write("x");
+    ASSERT_TRUE(pad.closed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    auto lines = h.logLines();
+    EXPECT_EQ(lines[lines.size() - 2], "大きすぎるデータが来たので切りました: iPhone");
+    EXPECT_EQ(lines.back(), "切断: iPhone");
+}
+
+TEST_F(PadServerTest, TheEndOfAConnectionReleasesItsKeysAndWritesItsLine)
+{
+    auto& server = h.start();
+    auto pad = std::make_unique<Pad>(server.port());
+    auto s = session();
+    ASSERT_TRUE(s);
+    authorise(*s, "Pad", 2);
+    server.injector().keyDown(0, {}, s->id); // "a" held
+    h.input.events.clear();
+    pad.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    EXPECT_EQ(h.logLines().back(), "切断: Pad");
+    ASSERT_FALSE(h.input.events.empty());
+    EXPECT_EQ(h.input.events.front().rfind("key 0 up", 0), 0u) << h.input.events.front();
+
+    // A refused connection ends without a line.
+    Pad refused(server.port());
+    auto r = session();
+    ASSERT_TRUE(r);
+    r->refused = true;
+    r->helloDone = true;
+    const auto before = h.logLines().size();
+    server.cancel(*r);
+    ASSERT_TRUE(refused.closed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    EXPECT_EQ(h.logLines().size(), before);
+}
+
+TEST_F(PadServerTest, AcceptedSocketsAreTuned)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    auto s = session();
+    ASSERT_TRUE(s);
+    const int fd = static_cast<int>(s->connection->socketDescriptor());
+    int value = 0;
+    socklen_t length = sizeof value;
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &value, &length), 0);
+    EXPECT_EQ(value, 5);
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(s->connection->readBufferSize(), PadServer::kReadChunk);
+    EXPECT_EQ(s->remoteHost(), "127.0.0.1");
+    EXPECT_TRUE(s->isLocal());
+}
+
+TEST_F(PadServerTest, ThePreferredPortTakenGivesAListenerOnAnotherPortThreeSecondsLater)
+{
+    QTcpServer blocker;
+    ASSERT_TRUE(blocker.listen(QHostAddress::Any, 0));
+    const auto taken = blocker.serverPort();
+
+    h.input.isTrusted = false;
+    auto& server = h.start(taken);
+    EXPECT_FALSE(server.listening());
+    EXPECT_EQ(server.port(), 0);
+    EXPECT_FALSE(h.advertiser.current);
+    auto lines = h.logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("待ち受け失敗: ", 0), 0u) << lines[0];
+    EXPECT_GT(lines[0].size(), std::string("待ち受け失敗: ").size()); // with the reason
+
+    h.time.advance(2999ms);
+    EXPECT_FALSE(server.listening());
+    h.time.advance(1ms);
+    ASSERT_TRUE(server.listening());
+    EXPECT_NE(server.port(), taken);
+    EXPECT_NE(server.port(), 0);
+    lines = h.logLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "待ち受け開始（ポート " + std::to_string(server.port()) + "）");
+    EXPECT_EQ(lines.back(), "キーを出す許可: なし（システム設定 → プライバシーとセキュリティ → アクセシビリティ）");
+    ASSERT_TRUE(h.advertiser.current);
+    EXPECT_EQ(h.advertiser.current->port, server.port());
+
+    Pad pad(server.port());
+    EXPECT_TRUE(session());
+}
+
+TEST_F(PadServerTest, TheReadyLinesTellThePermissionWithoutChangingTheState)
+{
+    h.input.isTrusted = true;
+    auto& server = h.start();
+    EXPECT_TRUE(server.trusted());
+    auto lines = h.logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "待ち受け開始（ポート " + std::to_string(server.port()) + "）");
+    EXPECT_EQ(lines[1], "キーを出す許可: あり");
+
+    // A change of the permission is picked up by the tick, once.
+    const auto before = lines.size();
+    h.input.isTrusted = false;
+    h.time.advance(2s);
+    EXPECT_FALSE(server.trusted());
+    lines = h.logLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), "キーを出す許可: なし（システム設定 → プライバシーとセキュリティ → アクセシビリティ）");
+}
+
+TEST_F(PadServerTest, HostIdentityIsMadeOnceAndAdvertised)
+{
+    h.start();
+    const std::string id = h.server->hostId();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(h.defaults.stringValue("hostId"), id);
+    ASSERT_TRUE(h.advertiser.current);
+    EXPECT_EQ(h.advertiser.current->name, "Studio PC");
+    EXPECT_EQ(h.advertiser.current->type, "_corvane._tcp");
+    EXPECT_EQ(h.advertiser.current->txt, (std::vector<std::pair<std::string, std::string>>{{"id", id}}));
+
+    // The next launch keeps it; a host without a name is called "Mac".
+    h.server.reset();
+    h.hostInfo.name.reset();
+    h.start();
+    EXPECT_EQ(h.server->hostId(), id);
+    EXPECT_EQ(h.advertiser.current->name, "Mac");
+    EXPECT_EQ(h.server->hostName(), "Mac");
+}
+
+TEST_F(PadServerTest, FrontApplicationSwitchesReachAuthorisedPadsInTheirForm)
+{
+    h.frontApps.front = RunningApp{"org.gnome.Nautilus", "ファイル"};
+    auto& server = h.start();
+    EXPECT_EQ(server.frontApp(), "ファイル");
+    EXPECT_EQ(server.frontBundleID(), "org.gnome.Nautilus");
+
+    Pad v2(server.port());
+    auto s2 = session(1);
+    Pad v1(server.port());
+    auto s1 = session(2);
+    Pad waiting(server.port());
+    auto s0 = session(3);
+    ASSERT_TRUE(s2 && s1 && s0);
+    authorise(*s2, "New", 2);
+    authorise(*s1, "Old", 1);
+    s0->helloDone = true;
+
+    h.frontApps.activate(RunningApp{"firefox-esr", std::nullopt});
+    EXPECT_EQ(server.frontApp(), "");
+    EXPECT_EQ(server.frontBundleID(), "firefox-esr");
+    // The receiver's own windows never replace the application before them.
+    h.frontApps.activate(RunningApp{test::PadServerHarness::kAppIdentifier, "Corvane"});
+    EXPECT_EQ(server.frontBundleID(), "firefox-esr");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v2.lines().empty() && !v1.lines().empty(); }, 5000));
+    settle();
+    auto json = [](const std::string& line) { return *json::parse(line); };
+    ASSERT_EQ(v2.lines().size(), 1u);
+    EXPECT_EQ(json(v2.lines()[0]), json(R"({"kind":"frontApp","name":"","bundleId":"firefox-esr"})"));
+    ASSERT_EQ(v1.lines().size(), 1u);
+    EXPECT_EQ(json(v1.lines()[0]), json(R"({"kind":"frontApp","name":"","bundleId":"firefox-esr"})"));
+    EXPECT_TRUE(waiting.lines().empty());
+}
+
+TEST_F(PadServerTest, ListsAreSortedAndPairingWaitIsAnnouncedOnce)
+{
+    auto& server = h.start();
+    int waits = 0;
+    server.onPairingWait = [&] { ++waits; };
+    Pad a(server.port());
+    auto sa = session(1);
+    Pad b(server.port());
+    auto sb = session(2);
+    Pad c(server.port());
+    auto sc = session(3);
+    ASSERT_TRUE(sa && sb && sc);
+
+    sa->helloDone = true;
+    sa->name = "Zeta";
+    server.refreshClients();
+    sb->helloDone = true;
+    sb->name = "Alpha";
+    server.refreshClients();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(server.waitingForPairing(), (std::vector<std::string>{"Alpha", "Zeta"}));
+
+    authorise(*sc, "Mid", 2);
+    sc->device = PadConfig::DeviceClass::padLandscape;
+    authorise(*sa, "Zeta", 2);
+    sb->authorized = true;
+    server.refreshClients();
+    EXPECT_TRUE(server.waitingForPairing().empty());
+    EXPECT_EQ(server.clients(), (std::vector<std::string>{"Alpha", "Mid", "Zeta"}));
+    EXPECT_EQ(server.connectedDevices(),
+        (std::vector<PadServer::ConnectedDevice>{
+            {"Alpha", std::nullopt}, {"Mid", PadConfig::DeviceClass::padLandscape}, {"Zeta", std::nullopt}}));
+
+    // Waiting again after the list was empty announces again.
+    Pad d(server.port());
+    auto sd = session(4);
+    ASSERT_TRUE(sd);
+    sd->helloDone = true;
+    server.refreshClients();
+    EXPECT_EQ(waits, 2);
+}
+
+TEST_F(PadServerTest, UnauthorisedConnectionsAreBoundedPerHostAndInTotal)
+{
+    auto& server = h.start();
+    std::vector<std::unique_ptr<Pad>> pads;
+    for (int i = 0; i < 5; ++i)
+        pads.push_back(std::make_unique<Pad>(server.port()));
+    // The fifth from 127.0.0.1 is closed at once.
+    ASSERT_TRUE(pads[4]->closed());
+    EXPECT_EQ(server.sessions().size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pads[i]->socket.state(), QAbstractSocket::ConnectedState);
+
+    // An authorised pad no longer counts.
+    authorise(*server.sessions().begin()->second, "Pad", 2);
+    pads.push_back(std::make_unique<Pad>(server.port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().size() == 5; }, 5000));
+
+    // Sixteen unauthorised in all, from other loopback addresses; the seventeenth is closed.
+    for (int host = 2; host <= 4; ++host)
+        for (int i = 0; i < 4; ++i)
+            pads.push_back(std::make_unique<Pad>(server.port(), QHostAddress("127.0.0." + QString::number(host))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().size() == 17; }, 5000));
+    Pad extra(server.port(), QHostAddress("127.0.0.9"));
+    ASSERT_TRUE(extra.closed());
+    EXPECT_EQ(server.sessions().size(), 17u);
+}
+
+TEST_F(PadServerTest, OutputAPadDoesNotReadIsBounded)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    auto s = session();
+    ASSERT_TRUE(s);
+    authorise(*s, "Deaf", 2);
+    // The pad reads nothing; one megabyte per message.
+    HostMessage big;
+    big.kind = HostMessage::Kind::editRejected;
+    big.message = std::string(1 << 20, 'x');
+    for (int i = 0; i < 40 && !s->closing; ++i)
+        server.send(*s, big);
+    EXPECT_TRUE(s->closing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    EXPECT_EQ(h.logLines().back(), "切断: Deaf");
+}
+
+TEST_F(PadServerTest, RemovingAPairedDeviceClosesItsConnections)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    Pad other(server.port());
+    auto s = session(2);
+    ASSERT_TRUE(s);
+    auto first = server.sessions().begin()->second;
+    auto token = server.pairing().pair("dev-1", "Pad", server.pairing().code(), "192.168.1.5");
+    ASSERT_TRUE(token.ok);
+    authorise(*first, "Pad", 2);
+    first->deviceId = "dev-1";
+    authorise(*s, "Other", 2);
+    s->deviceId = "dev-2";
+
+    server.removePairedDevice("dev-1");
+    EXPECT_TRUE(server.pairing().devices().empty());
+    EXPECT_FALSE(server.pairing().verify("dev-1", token.text));
+    ASSERT_TRUE(pad.closed());
+    settle();
+    EXPECT_EQ(other.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server.clients(), std::vector<std::string>{"Other"});
+}
+
+TEST(PadServerQueries, PeerAddresses)
+{
+    struct Case {
+        const char* address;
+        const char* host;
+        bool local;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.5.6.7", "127.5.6.7", true},
+        {"::1", "::1", true},
+        {"::ffff:127.0.0.1", "127.0.0.1", true},
+        {"192.168.1.5", "192.168.1.5", false},
+        {"::ffff:192.168.1.5", "192.168.1.5", false},
+        {"fe80::1", "fe80::1", false},
+    };
+    for (const auto& c : cases) {
+        QHostAddress address(QString::fromLatin1(c.address));
+        EXPECT_EQ(PadServer::Session::hostText(address), c.host) << c.address;
+        EXPECT_EQ(PadServer::Session::isLoopback(address), c.local) << c.address;
+    }
+    EXPECT_EQ(PadServer::Session::hostText(QHostAddress()), "?");
+}
+
+TEST(PadServerQueries, LocalIPv4AddressesOfEthernetAndWifiInterfaces)
+{
+    using F = InterfaceAddress::Family;
+    const std::vector<InterfaceAddress> list = {
+        {"lo", F::ipv4, true, true, "127.0.0.1"},
+        {"enp3s0", F::ipv4, true, false, "192.168.1.20"},
+        {"enp3s0", F::ipv6, true, false, "fe80::1"},
+        {"wlp2s0", F::ipv4, true, false, "10.0.0.7"},
+        {"wlp2s0", F::ipv4, true, false, "10.0.0.8"},
+        {"eth0", F::ipv4, true, false, "172.16.0.2"},
+        {"eth1", F::ipv4, false, false, "172.16.1.2"}, // down
+        {"tun0", F::ipv4, true, false, "10.8.0.1"},
+        {"docker0", F::ipv4, true, false, "172.17.0.1"},
+    };
+    EXPECT_EQ(localIPv4Addresses(list),
+        (std::vector<std::string>{"192.168.1.20", "10.0.0.7", "10.0.0.8", "172.16.0.2"}));
+
+    test::PadServerHarness h;
+    h.interfaces.list = list;
+    h.start();
+    EXPECT_EQ(h.server->localIPv4Addresses().size(), 4u);
+    h.interfaces.fails = true;
+    EXPECT_TRUE(h.server->localIPv4Addresses().empty());
+}
