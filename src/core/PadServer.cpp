@@ -75,6 +75,7 @@ PadServer::PadServer(Setup setup, QObject* parent)
     trusted_ = setup_.input.trusted();
 
     // The stores and services, in this order.
+    obs_ = std::make_unique<OBSClient>(setup_.defaults, setup_.secrets, setup_.scheduler);
     pairing_ = std::make_unique<PairingStore>(setup_.defaults, setup_.clock, setup_.wallClock, setup_.random, logLine);
     pairing_->onChange = [this] { emit stateChanged(); };
     ConfigStore::Setup configSetup;
@@ -88,6 +89,9 @@ PadServer::PadServer(Setup setup, QObject* parent)
 
     startListener();
     observeFrontApp();
+
+    obs_->onChange = [this](const OBSStatus& status) { obsDidChange(status); };
+    obs_->connect(); // opens a socket only while its switch is on
 
     setup_.midi.log = logLine;
     setup_.midi.start();
@@ -476,6 +480,18 @@ void PadServer::handle(const PadEvent& event, Session& session)
     // dropped.
     (void)event;
     (void)session;
+}
+
+void PadServer::obsDidChange(const OBSStatus& status)
+{
+    HostMessage message;
+    message.kind = HostMessage::Kind::obsStatus;
+    message.obs = status;
+    HostEvent legacy;
+    legacy.kind = HostEvent::Kind::obsStatus;
+    legacy.obs = status;
+    broadcast(message, legacy);
+    pushStatus();
 }
 
 void PadServer::pushStatus()

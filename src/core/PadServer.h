@@ -4,6 +4,7 @@
 // stores and services the pads drive. One per process; main thread only.
 
 #include "control/EventInjector.h"
+#include "control/OBSClient.h"
 #include "control/SessionId.h"
 #include "core/ActivityLog.h"
 #include "core/PairingStore.h"
@@ -19,6 +20,7 @@
 #include "platform/InputSink.h"
 #include "platform/NetworkInterfaces.h"
 #include "platform/RandomSource.h"
+#include "platform/SecretStore.h"
 #include "platform/ServiceAdvertiser.h"
 #include "platform/UserDefaults.h"
 #include "platform/WallClock.h"
@@ -85,6 +87,7 @@ public:
         FrontAppWatcher& frontApps;
         InputSink& input;
         Workspace& workspace;
+        SecretStore& secrets;
         MIDIOut& midi;
         MackieControl& mackie;
         std::string configFile;
@@ -148,6 +151,7 @@ public:
     bool trusted() const { return trusted_; }
     std::uint16_t port() const { return port_; }
 
+    OBSClient& obs() { return *obs_; }
     PairingStore& pairing() { return *pairing_; }
     ConfigStore& configStore() { return *configStore_; }
     EventInjector& injector() { return *injector_; }
@@ -182,6 +186,8 @@ public:
     // Every authorised pad: protocol 2 and later get `message`, protocol 1 `legacy` when given.
     void broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy);
     void pushStatus();
+    // A new OBS state: to every pad in its protocol's form, then into the status values.
+    void obsDidChange(const OBSStatus& status);
     void onTick();
 
     void setFrontApp(const RunningApp& app);
@@ -213,6 +219,7 @@ private:
     bool trusted_ = false;
     std::uint16_t port_ = 0;
 
+    std::unique_ptr<OBSClient> obs_;
     std::unique_ptr<PairingStore> pairing_;
     std::unique_ptr<ConfigStore> configStore_;
     std::unique_ptr<EventInjector> injector_;

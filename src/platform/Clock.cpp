@@ -20,6 +20,13 @@ public:
 
 class QtScheduler final : public Scheduler {
 public:
+    // Tasks still pending when the process ends are dropped with their timers.
+    ~QtScheduler() override
+    {
+        for (auto& [token, timer] : timers_)
+            delete timer;
+    }
+
     Token schedule(std::chrono::milliseconds delay, std::function<void()> task) override
     {
         Token token = ++last_;

@@ -14,6 +14,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/ManualTime.h"
 #include "support/ManualWallClock.h"
+#include "support/MemorySecretStore.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/ScriptedRandom.h"
 
@@ -40,6 +41,7 @@ struct PadServerHarness {
     FakeFrontAppWatcher frontApps;
     FakeInputSink input;
     FakeWorkspace workspace;
+    MemorySecretStore secrets;
     FakeMidiSystem midiSystem;
     MIDIOut midi{midiSystem, defaults, time, kAppIdentifier};
     MackieControl mackie{midiSystem, defaults, time, kAppIdentifier};
@@ -53,12 +55,15 @@ struct PadServerHarness {
     PadServer::Setup setup(std::uint16_t preferredPort = 0)
     {
         return PadServer::Setup{defaults, time, time, wall, random, *advertising, hostInfo, interfaces, frontApps,
-            input, workspace, midi, mackie, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
+            input, workspace, secrets, midi, mackie, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
     }
 
     // Port 0: the first listener already takes any free port.
     PadServer& start(std::uint16_t preferredPort = 0)
     {
+        // No OBS link unless a test asks for one: nothing may knock on a real OBS's port.
+        if (!defaults.contains(OBSClient::kEnabledKey))
+            defaults.set(OBSClient::kEnabledKey, false);
         server = std::make_unique<PadServer>(setup(preferredPort));
         return *server;
     }

@@ -1,0 +1,95 @@
+// Starts the built corvane-receiver as a user would, in a private home, on the X display of
+// tests/fixtures/with-xvfb.sh and again headless, and checks that it listens and logs.
+#include "platform/linux/FileUserDefaults.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+struct Run {
+    bool desktop;
+};
+
+class ReceiverProgram : public ::testing::TestWithParam<Run> {};
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_P(ReceiverProgram, StartsListensAndLogs)
+{
+    QTemporaryDir home;
+    const QString root = home.path();
+    // No OBS link: nothing may knock on a real OBS's port.
+    FileUserDefaults(root.toStdString() + "/config/jp.brenmoor.corvane.receiver.json").set("obsEnabled", false);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", root);
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_STATE_HOME", root + "/state");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("LANGUAGE", "ja");
+    // No mDNS daemon and no keyring reachable: the program must do without both.
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-session-bus");
+    env.remove("QT_QPA_PLATFORM");
+    if (!GetParam().desktop) {
+        env.remove("DISPLAY");
+    }
+
+    QProcess receiver;
+    receiver.setProcessEnvironment(env);
+    receiver.setProcessChannelMode(QProcess::ForwardedChannels);
+    receiver.start(QCoreApplication::applicationDirPath() + "/../corvane-receiver", {});
+    ASSERT_TRUE(receiver.waitForStarted(10000));
+
+    const QString logFile = root + "/state/CorvaneReceiver/CorvaneReceiver.log";
+    const QRegularExpression ready(QStringLiteral("待ち受け開始（ポート (\\d+)）"));
+    QRegularExpressionMatch match;
+    const bool listening = QTest::qWaitFor([&] {
+        match = ready.match(readAll(logFile));
+        return match.hasMatch() || receiver.state() == QProcess::NotRunning;
+    }, 30000);
+    ASSERT_TRUE(listening && match.hasMatch()) << readAll(logFile).toStdString();
+    const int port = match.captured(1).toInt();
+    const QString log = readAll(logFile);
+    // 47800, or any free port after 47800 turned out to be taken on this machine.
+    if (port != 47800) {
+        EXPECT_TRUE(log.contains(QStringLiteral("待ち受け失敗: "))) << log.toStdString();
+    }
+    EXPECT_TRUE(log.contains(GetParam().desktop ? QStringLiteral("キーを出す許可: あり\n")
+                                                : QStringLiteral("キーを出す許可: なし（")))
+        << log.toStdString();
+    EXPECT_TRUE(QFile::exists(root + "/config/CorvaneReceiver/config.json"));
+
+    // A pad can connect, and is not thrown out on the spot.
+    QTcpSocket pad;
+    pad.connectToHost(QHostAddress::LocalHost, quint16(port));
+    ASSERT_TRUE(pad.waitForConnected(5000));
+    QTest::qWait(300);
+    EXPECT_EQ(pad.state(), QAbstractSocket::ConnectedState);
+    pad.disconnectFromHost();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("切断: iPhone")); }, 5000));
+
+    // Asked to stop, it ends cleanly (under the sanitizers: without leaks).
+    receiver.terminate();
+    ASSERT_TRUE(receiver.waitForFinished(20000));
+    EXPECT_EQ(receiver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(receiver.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReceiverProgram, ::testing::Values(Run{true}, Run{false}),
+    [](const auto& info) { return info.param.desktop ? "OnADesktop" : "Headless"; });
