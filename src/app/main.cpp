@@ -19,6 +19,8 @@
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/LinuxHostInfo.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
+#include "platform/linux/PulseSystemAudio.h"
+#include "platform/linux/SysfsBacklight.h"
 #include "platform/linux/X11FrontAppWatcher.h"
 #include "platform/linux/XTestInputSink.h"
 
@@ -82,6 +84,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> languages = preferredLanguages();
     XTestInputSink input;
     DesktopWorkspace workspace(languages);
+    PulseSystemAudio audio;
+    SysfsBacklight backlight;
     std::unique_ptr<SecretStore> secrets = makeSystemSecretStore();
     AvahiAdvertiser advertiser;
     LinuxHostInfo hostInfo;
@@ -89,7 +93,7 @@ int main(int argc, char** argv)
     X11FrontAppWatcher frontApps(languages, identifier);
 
     PadServer server(PadServer::Setup{*defaults, systemClock(), mainScheduler(), systemWallClock(), systemRandom(),
-        advertiser, hostInfo, interfaces, frontApps, input, workspace, *secrets, MIDIOut::shared(),
+        advertiser, hostInfo, interfaces, frontApps, input, workspace, audio, backlight, *secrets, MIDIOut::shared(),
         MackieControl::shared(), paths.configFile(), paths.logFile(), languages, identifier,
         PadServer::kPreferredPort});
 

@@ -86,6 +86,7 @@ PadServer::PadServer(Setup setup, QObject* parent)
     configStore_ = std::make_unique<ConfigStore>(configSetup);
     connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock);
+    system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace);
 
     startListener();
     observeFrontApp();
@@ -103,7 +104,14 @@ PadServer::PadServer(Setup setup, QObject* parent)
     };
     setup_.mackie.start();
 
+    runner_ = std::make_unique<ActionRunner>(*injector_, *obs_, *system_, setup_.midi, setup_.mackie, setup_.clock,
+        setup_.scheduler);
+    // The entries the runner reports are not used: the whole status is worked out anew.
+    runner_->onStatus = [this](const StatusMap&) { pushStatus(); };
+    runner_->log = [this](const std::string& line) { log(line); };
     injector_->onUntrusted = [this] { log(kUntrustedLine); };
+    // The runner's onRemember (a held volume preset stored into the configuration) is set
+    // together with the configuration edits of pads.
     // The pairing code is never written to the activity log: no onCodeChange.
 
     scheduleTick();
@@ -123,7 +131,7 @@ PadServer::~PadServer()
     for (auto& [id, session] : sessions_) {
         session->connection->disconnect(this);
         session->connection->abort();
-        session->connection->deleteLater();
+        delete session->connection; // not from inside its own signal here; the loop may not run again
     }
 }
 

@@ -3,9 +3,11 @@
 // connection, watches over unpaired and silent pads, follows the front application, and owns the
 // stores and services the pads drive. One per process; main thread only.
 
+#include "control/ActionRunner.h"
 #include "control/EventInjector.h"
 #include "control/OBSClient.h"
 #include "control/SessionId.h"
+#include "control/SystemControl.h"
 #include "core/ActivityLog.h"
 #include "core/PairingStore.h"
 #include "model/ConfigStore.h"
@@ -14,6 +16,7 @@
 #include "model/PadConfig.h"
 #include "model/PadEvent.h"
 #include "model/PadWire.h"
+#include "platform/Backlight.h"
 #include "platform/Clock.h"
 #include "platform/FrontAppWatcher.h"
 #include "platform/HostInfo.h"
@@ -22,6 +25,7 @@
 #include "platform/RandomSource.h"
 #include "platform/SecretStore.h"
 #include "platform/ServiceAdvertiser.h"
+#include "platform/SystemAudio.h"
 #include "platform/UserDefaults.h"
 #include "platform/WallClock.h"
 #include "platform/Workspace.h"
@@ -87,6 +91,8 @@ public:
         FrontAppWatcher& frontApps;
         InputSink& input;
         Workspace& workspace;
+        SystemAudio& audio;
+        Backlight& backlight;
         SecretStore& secrets;
         MIDIOut& midi;
         MackieControl& mackie;
@@ -155,6 +161,8 @@ public:
     PairingStore& pairing() { return *pairing_; }
     ConfigStore& configStore() { return *configStore_; }
     EventInjector& injector() { return *injector_; }
+    SystemControl& systemControl() { return *system_; }
+    ActionRunner& runner() { return *runner_; }
     ActivityLog& activityLog() { return log_; }
 
     // This computer's identity for pads, made once and kept in the user defaults.
@@ -223,6 +231,8 @@ private:
     std::unique_ptr<PairingStore> pairing_;
     std::unique_ptr<ConfigStore> configStore_;
     std::unique_ptr<EventInjector> injector_;
+    std::unique_ptr<SystemControl> system_;
+    std::unique_ptr<ActionRunner> runner_;
 
     std::unique_ptr<QTcpServer> listener_;
     std::map<SessionId, std::shared_ptr<Session>> sessions_;

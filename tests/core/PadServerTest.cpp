@@ -333,6 +333,34 @@ TEST_F(PadServerTest, FrontApplicationSwitchesReachAuthorisedPadsInTheirForm)
     EXPECT_TRUE(waiting.lines().empty());
 }
 
+TEST_F(PadServerTest, OBSChangesReachAuthorisedPadsInTheirForm)
+{
+    auto& server = h.start();
+    Pad v2(server.port());
+    auto s2 = session(1);
+    Pad v1(server.port());
+    auto s1 = session(2);
+    ASSERT_TRUE(s2 && s1);
+    authorise(*s2, "New", 2);
+    authorise(*s1, "Old", 1);
+
+    OBSStatus status;
+    status.connected = true;
+    status.recording = true;
+    ASSERT_TRUE(server.obs().onChange);
+    server.obs().onChange(status); // as the OBS client reports a change
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v2.lines().empty() && !v1.lines().empty(); }, 5000));
+    auto v2Message = json::decodeText<HostMessage>(v2.lines()[0]);
+    ASSERT_TRUE(v2Message);
+    EXPECT_EQ(v2Message->kind, HostMessage::Kind::obsStatus);
+    EXPECT_EQ(v2Message->obs, status);
+    auto v1Event = json::decodeText<HostEvent>(v1.lines()[0]);
+    ASSERT_TRUE(v1Event);
+    EXPECT_EQ(v1Event->kind, HostEvent::Kind::obsStatus);
+    EXPECT_EQ(v1Event->obs, status);
+}
+
 TEST_F(PadServerTest, ListsAreSortedAndPairingWaitIsAnnouncedOnce)
 {
     auto& server = h.start();

@@ -5,12 +5,14 @@
 #include "control/MIDIOut.h"
 #include "control/MackieControl.h"
 #include "core/PadServer.h"
+#include "support/FakeBacklight.h"
 #include "support/FakeFrontAppWatcher.h"
 #include "support/FakeHostInfo.h"
 #include "support/FakeInputSink.h"
 #include "support/FakeMidiSystem.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/FakeServiceAdvertiser.h"
+#include "support/FakeSystemAudio.h"
 #include "support/FakeWorkspace.h"
 #include "support/ManualTime.h"
 #include "support/ManualWallClock.h"
@@ -41,6 +43,8 @@ struct PadServerHarness {
     FakeFrontAppWatcher frontApps;
     FakeInputSink input;
     FakeWorkspace workspace;
+    FakeSystemAudio audio;
+    FakeBacklight backlight;
     MemorySecretStore secrets;
     FakeMidiSystem midiSystem;
     MIDIOut midi{midiSystem, defaults, time, kAppIdentifier};
@@ -55,7 +59,7 @@ struct PadServerHarness {
     PadServer::Setup setup(std::uint16_t preferredPort = 0)
     {
         return PadServer::Setup{defaults, time, time, wall, random, *advertising, hostInfo, interfaces, frontApps,
-            input, workspace, secrets, midi, mackie, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
+            input, workspace, audio, backlight, secrets, midi, mackie, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
     }
 
     // Port 0: the first listener already takes any free port.
