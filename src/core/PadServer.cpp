@@ -110,8 +110,7 @@ PadServer::PadServer(Setup setup, QObject* parent)
     runner_->onStatus = [this](const StatusMap&) { pushStatus(); };
     runner_->log = [this](const std::string& line) { log(line); };
     injector_->onUntrusted = [this] { log(kUntrustedLine); };
-    // The runner's onRemember (a held volume preset stored into the configuration) is set
-    // together with the configuration edits of pads.
+    runner_->onRemember = [this](const std::string& controlId, std::int64_t percent) { remember(controlId, percent); };
     // The pairing code is never written to the activity log: no onCodeChange.
 
     scheduleTick();
@@ -268,11 +267,16 @@ void PadServer::receive(const std::shared_ptr<Session>& session)
             break;
         session->lastSeen = setup_.clock.now();
         session->silent = false;
-        auto events = session->decoder.feed(std::string_view(chunk.constData(), std::size_t(chunk.size())));
-        for (const auto& event : events) {
+        auto lines = session->decoder.feedLines(std::string_view(chunk.constData(), std::size_t(chunk.size())));
+        for (const auto& event : lines) {
             if (session->closing)
                 break; // nothing is handled for a connection being closed
-            handle(event, *session);
+            if (event) {
+                handle(*event, *session);
+            } else if (!session->authorized) {
+                // Not a pad: a browser's request to this port, say. Nothing after it may run.
+                cancel(*session);
+            }
         }
         if (session->decoder.overflowed && !session->closing) {
             log("大きすぎるデータが来たので切りました: " + session->name);
@@ -481,15 +485,6 @@ void PadServer::setFrontApp(const RunningApp& app)
 
 // ---- Pad messages and status ---------------------------------------------------------------
 
-void PadServer::handle(const PadEvent& event, Session& session)
-{
-    // The hello and pairing handshake and the dispatch of authorised pads' messages come here.
-    // Until then no session is ever authorised, and messages of unauthorised sessions are
-    // dropped.
-    (void)event;
-    (void)session;
-}
-
 void PadServer::obsDidChange(const OBSStatus& status)
 {
     HostMessage message;
@@ -500,12 +495,6 @@ void PadServer::obsDidChange(const OBSStatus& status)
     legacy.obs = status;
     broadcast(message, legacy);
     pushStatus();
-}
-
-void PadServer::pushStatus()
-{
-    // The status push to authorised protocol-2 pads comes here; without authorised pads there is
-    // no one to push to.
 }
 
 } // namespace corvane

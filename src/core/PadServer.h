@@ -78,6 +78,20 @@ public:
     static inline const std::string kTrustedYes = "あり";
     static inline const std::string kTrustedNo = "なし（システム設定 → プライバシーとセキュリティ → アクセシビリティ）";
 
+    // Refusals of pads whose protocol does not fit, and how often one is logged per device.
+    static inline const std::string kReceiverTooOld
+        = "Mac の受信アプリが古いのでつなげません。受信アプリを新しくしてください";
+    static inline const std::string kPadTooOld = "iPhone のCorvaneが古いのでつなげません。アプリを新しくしてください";
+    static constexpr std::chrono::seconds kRefusalLogInterval{600};
+    // Wrong codes one connection may send before it is closed.
+    static constexpr int kMaxPairFailures = 5;
+    // Lines for a configuration that could not be stored; each is followed by the reason.
+    static inline const std::string kEditNotStored = " の直しを保存できませんでした";
+    static inline const std::string kSettingsNotStored = "設定画面の内容を保存できませんでした";
+    static inline const std::string kRememberNotStored = "音量プリセットの変更を保存できませんでした";
+    static inline const std::string kNotWritten = "（設定ファイルに書き込めません）";
+    static inline const std::string kNoNextRevision = "（版の番号がもう増やせません）";
+
     // What the server is made of: the system backends, the files and the settings.
     struct Setup {
         UserDefaults& defaults;
@@ -177,6 +191,10 @@ public:
     // Set by the application: called when pads start waiting for pairing.
     std::function<void()> onPairingWait;
 
+    // Whether a session counts as on this computer (no pairing; protocol 1 allowed). Unset: its
+    // peer is on a loopback address. Tests let a loopback pad play one on the network.
+    std::function<bool(const Session&)> countsAsLocal;
+
     // Writes an activity line.
     void log(const std::string& text);
 
@@ -200,6 +218,32 @@ public:
 
     void setFrontApp(const RunningApp& app);
 
+    // Hello and pairing.
+    void handleHello(const PadEvent& event, Session& session);
+    void handlePair(const PadEvent& event, Session& session);
+    // Tells the pad why it cannot connect, then closes the connection.
+    void refuse(Session& session, const std::string& text);
+    // Lets the pad in and sends it what it shows; the configuration only when `revision` is not
+    // the stored one.
+    void authorize(Session& session, std::optional<std::int64_t> revision);
+
+    // Status and configuration for pads.
+    StatusMap currentStatus();
+    // The status as last pushed, for all pads together.
+    const StatusMap& lastStatus() const { return lastStatus_; }
+    // The stored configuration to one protocol-2 pad.
+    void sendConfig(Session& session);
+
+    // Stores the settings window's draft as the next revision and sends it to the pads; false
+    // when it could not be stored.
+    bool saveFromSettings(const PadConfig& draft);
+    // A held volume preset takes the current volume: stored as the next revision and sent.
+    void remember(const std::string& controlId, std::int64_t percent);
+    static void rememberInProfiles(std::vector<PadConfig::Profile>& profiles, const std::string& controlId,
+                                   std::int64_t percent);
+    static void rememberInControls(std::vector<PadConfig::Control>& controls, const std::string& controlId,
+                                   std::int64_t percent);
+
 signals:
     void stateChanged();
 
@@ -215,6 +259,13 @@ private:
     void scheduleTick();
     bool admits(const QHostAddress& peer) const;
     std::string trustedText(bool trusted) const;
+    bool isLocal(const Session& session) const;
+    void handleControl(const PadEvent& event, Session& session);
+    void configEdit(const PadEvent& event, Session& session);
+    void configUpload(Session& session);
+    void broadcastConfig();
+    // Stores `draft` as the next revision; on failure writes `failureLine` with the reason.
+    bool storeNext(const PadConfig& draft, const std::string& failureLine);
 
     Setup setup_;
     ActivityLog log_;
@@ -241,6 +292,9 @@ private:
     bool triedPreferredPort_ = false;
     Scheduler::Token tickToken_ = 0;
     Scheduler::Token restartToken_ = 0;
+    StatusMap lastStatus_;
+    // When a refusal was last logged, by device id (or name for pads without one).
+    std::map<std::string, std::chrono::milliseconds> refusedLogged_;
 };
 
 } // namespace corvane

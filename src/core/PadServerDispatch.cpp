@@ -1,0 +1,204 @@
+// What an authorised pad's messages do, and the configuration edits from pads, from the settings
+// window and from a remembered volume preset.
+
+#include "core/PadServer.h"
+
+#include "control/ActionRunner.h"
+#include "model/Graphemes.h"
+
+#include <string>
+
+namespace corvane {
+
+namespace {
+
+using Kind = PadEvent::Kind;
+
+// Kinds that come often and say little: they never get a summary line.
+bool quiet(Kind kind)
+{
+    return kind == Kind::scroll || kind == Kind::ping || kind == Kind::controlValue;
+}
+
+// The control's title, or the first characters of its id when it has none.
+std::string label(const PadConfig::Control& control, const std::string& controlId)
+{
+    if (!control.title.empty())
+        return control.title;
+    std::string out;
+    std::size_t n = 0;
+    for (const auto& character : graphemes::split(controlId)) {
+        if (n++ == 8)
+            break;
+        out += character;
+    }
+    return out;
+}
+
+const std::string kEditRefusedLine = " の直しは古い版からなので、Mac の設定を送り直しました";
+const std::string kEditRejected = "ほかの端末で設定が変わっていたので、Mac の設定を優先しました";
+
+} // namespace
+
+void PadServer::handle(const PadEvent& event, Session& session)
+{
+    if (session.closing)
+        return; // refused, or too many wrong codes: what follows does nothing
+    if (event.kind == Kind::hello) {
+        handleHello(event, session);
+        return;
+    }
+    if (!session.helloDone)
+        return;
+    if (event.kind == Kind::pair) {
+        handlePair(event, session);
+        return;
+    }
+    if (!session.authorized)
+        return;
+
+    switch (event.kind) {
+    case Kind::controlDown:
+    case Kind::controlUp:
+    case Kind::controlValue:
+    case Kind::controlStep:
+        handleControl(event, session);
+        return; // control events never get the summary line
+    case Kind::obs:
+        if (event.obs)
+            obs_->run(event.obs->op, event.obs->target);
+        break;
+    case Kind::ping: {
+        HostMessage pong;
+        pong.kind = HostMessage::Kind::pong;
+        send(session, pong);
+        break;
+    }
+    case Kind::configUpload:
+        configUpload(session);
+        break;
+    case Kind::configEdit:
+        configEdit(event, session);
+        break;
+    default:
+        injector_->handle(event, session.id);
+        break;
+    }
+    if (!quiet(event.kind))
+        log(session.name + ": " + event.summary());
+}
+
+void PadServer::handleControl(const PadEvent& event, Session& session)
+{
+    if (!event.controlId)
+        return;
+    const PadConfig::Control* found = configStore_->config().findControl(*event.controlId);
+    if (!found)
+        return;
+    // A copy: running it may store a new configuration (a remembered volume preset).
+    const PadConfig::Control control = *found;
+    std::string marker;
+    switch (event.kind) {
+    case Kind::controlDown:
+        runner_->press(control, session.id);
+        marker = "↓";
+        break;
+    case Kind::controlUp:
+        runner_->release(control, session.id);
+        marker = "↑";
+        break;
+    case Kind::controlValue:
+        runner_->setValue(control, event.value.value_or(0), session.id);
+        return; // many a second while a fader moves: no line
+    default: {
+        const std::int64_t steps = event.steps.value_or(0);
+        runner_->step(control, steps, session.id);
+        marker = "回す " + std::to_string(steps);
+        break;
+    }
+    }
+    log(session.name + ": " + marker + " " + label(control, *event.controlId));
+}
+
+void PadServer::configUpload(Session& session)
+{
+    sendConfig(session); // what the pad sends along is not used
+}
+
+void PadServer::configEdit(const PadEvent& event, Session& session)
+{
+    const auto result = event.config ? configStore_->apply(*event.config, event.revision)
+                                     : ConfigStore::ApplyResult::refused;
+    switch (result) {
+    case ConfigStore::ApplyResult::saved:
+        broadcastConfig(); // the sender too: that is how it learns its new revision
+        break;
+    case ConfigStore::ApplyResult::notWritten:
+        // Not on disk: no pad is told of a revision a restart would lose.
+        log(session.name + kEditNotStored + kNotWritten);
+        break;
+    case ConfigStore::ApplyResult::refused: {
+        log(session.name + kEditRefusedLine);
+        HostMessage rejected;
+        rejected.kind = HostMessage::Kind::editRejected;
+        rejected.message = kEditRejected;
+        send(session, rejected);
+        sendConfig(session);
+        break;
+    }
+    }
+}
+
+bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine)
+{
+    auto next = configStore_->successor(draft);
+    if (!next) {
+        log(failureLine + kNoNextRevision);
+        return false;
+    }
+    if (!configStore_->save(std::move(*next))) {
+        log(failureLine + kNotWritten);
+        return false;
+    }
+    return true;
+}
+
+bool PadServer::saveFromSettings(const PadConfig& draft)
+{
+    if (!storeNext(draft, kSettingsNotStored))
+        return false;
+    log("設定画面で保存しました（版 " + std::to_string(configStore_->config().revision) + "）");
+    broadcastConfig();
+    return true;
+}
+
+void PadServer::remember(const std::string& controlId, std::int64_t percent)
+{
+    PadConfig walked = configStore_->config();
+    rememberInProfiles(walked.profiles, controlId, percent);
+    // Stored and sent even when nothing matched.
+    if (storeNext(walked, kRememberNotStored))
+        broadcastConfig();
+}
+
+void PadServer::rememberInProfiles(std::vector<PadConfig::Profile>& profiles, const std::string& controlId,
+                                   std::int64_t percent)
+{
+    for (auto& profile : profiles)
+        for (auto& page : profile.pages)
+            rememberInControls(page.controls, controlId, percent);
+}
+
+void PadServer::rememberInControls(std::vector<PadConfig::Control>& controls, const std::string& controlId,
+                                   std::int64_t percent)
+{
+    for (auto& control : controls) {
+        if (control.id == controlId && control.action && control.action->kind == PadConfig::ActionKind::system &&
+            control.action->percent)
+            control.action->percent = percent;
+        if (control.children)
+            rememberInControls(*control.children, controlId, percent);
+    }
+}
+
+} // namespace corvane

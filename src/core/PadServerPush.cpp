@@ -1,0 +1,50 @@
+// Status and configuration for the pads: the status values, pushed as differences, and the
+// stored configuration.
+
+#include "core/PadServer.h"
+
+#include "control/MackieControl.h"
+#include "core/PadStatus.h"
+
+namespace corvane {
+
+StatusMap PadServer::currentStatus()
+{
+    // OBS and the surface may report while the server is still being made, before the runner.
+    static const std::map<std::string, bool> noToggles;
+    return padStatus::build({obs_->status(), system_->readSystemVolume(), system_->readSystemMuted(),
+                             runner_ ? runner_->toggles() : noToggles, setup_.mackie.status()});
+}
+
+void PadServer::pushStatus()
+{
+    StatusMap current = currentStatus();
+    StatusMap changed = padStatus::changes(lastStatus_, current);
+    lastStatus_ = std::move(current); // also when no pad is there to hear it
+    if (changed.empty())
+        return; // a quiet tick sends nothing at all
+    HostMessage message;
+    message.kind = HostMessage::Kind::status;
+    message.status = std::move(changed);
+    broadcast(message, std::nullopt);
+}
+
+void PadServer::sendConfig(Session& session)
+{
+    if (session.version < 2)
+        return;
+    HostMessage message;
+    message.kind = HostMessage::Kind::config;
+    message.config = configStore_->config();
+    send(session, message);
+}
+
+void PadServer::broadcastConfig()
+{
+    HostMessage message;
+    message.kind = HostMessage::Kind::config;
+    message.config = configStore_->config();
+    broadcast(message, std::nullopt);
+}
+
+} // namespace corvane
