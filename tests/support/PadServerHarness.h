@@ -51,6 +51,8 @@ struct PadServerHarness {
     MackieControl mackie{midiSystem, defaults, time, kAppIdentifier};
     // What the server advertises through; a real backend may stand in for the fake.
     ServiceAdvertiser* advertising = &advertiser;
+    // Where injected input goes; the real XTest backend may stand in for the fake.
+    InputSink* inputSink = &input;
     std::unique_ptr<PadServer> server;
 
     std::string logFile() const { return dir.path().toStdString() + "/state/CorvaneReceiver.log"; }
@@ -59,7 +61,7 @@ struct PadServerHarness {
     PadServer::Setup setup(std::uint16_t preferredPort = 0)
     {
         return PadServer::Setup{defaults, time, time, wall, random, *advertising, hostInfo, interfaces, frontApps,
-            input, workspace, audio, backlight, secrets, midi, mackie, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
+            *inputSink, workspace, audio, backlight, secrets, midi, mackie, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
     }
 
     // Port 0: the first listener already takes any free port.
