@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace corvane;
 using namespace corvane::test;
 using namespace std::chrono_literals;
@@ -240,6 +242,23 @@ TEST_F(Dispatch, AnEditThatCannotBeWrittenIsNotAnnounced)
     EXPECT_TRUE(h.logged("設定画面の内容を保存できませんでした（設定ファイルに書き込めません）"));
     for (const auto& line : h.logLines())
         EXPECT_EQ(line.find("設定画面で保存しました"), std::string::npos);
+}
+
+TEST_F(Dispatch, ARevisionWithoutASuccessorIsNeverOverrun)
+{
+    PadConfig last = PadServerPads::configuration();
+    last.revision = std::numeric_limits<std::int64_t>::max();
+    start(last);
+    auto a = localPad("A");
+
+    a->send(edit(last.revision));
+    EXPECT_EQ(kindsOf(a->sync()), (std::vector<std::string>{"editRejected", "config"}));
+    EXPECT_FALSE(server().saveFromSettings(PadServerPads::configuration()));
+    server().remember("F1", 10);
+    EXPECT_TRUE(a->sync().empty());
+    EXPECT_EQ(server().configStore().config(), last);
+    EXPECT_TRUE(h.logged("設定画面の内容を保存できませんでした（版の番号がもう増やせません）"));
+    EXPECT_TRUE(h.logged("音量プリセットの変更を保存できませんでした（版の番号がもう増やせません）"));
 }
 
 TEST_F(Dispatch, SettingsSaveStoresTheNextRevisionAndNeverRefuses)

@@ -79,6 +79,15 @@ TEST_F(Push, OnlyChangesAreSentAndAQuietTickSendsNoBytes)
     EXPECT_EQ(statuses(a->sync()), (std::vector<StatusMap>{{{"system.volume", value(0.25)}}}));
     EXPECT_EQ(statuses(b->sync()), (std::vector<StatusMap>{{{"system.volume", value(0.25)}}}));
 
+    // A pad let in meanwhile gets the whole status, and the others still get the change.
+    h.audio.level = 0.75f;
+    auto late = connect();
+    late->send(TestPad::hello("Late", 2, "dev-late", std::nullopt, kRevision));
+    EXPECT_EQ(late->kinds(3), (std::vector<std::string>{"hello", "frontApp", "obsStatus"}));
+    EXPECT_EQ(late->expect(Kind::status).status->at("system.volume"), value(0.75));
+    h.time.advance(1s);
+    EXPECT_EQ(statuses(a->sync()), (std::vector<StatusMap>{{{"system.volume", value(0.75)}}}));
+
     // Entries that can no longer be read are sent once as empty entries.
     h.audio.present = false;
     h.time.advance(1s);

@@ -76,12 +76,12 @@ struct PadServerPads {
         return config;
     }
 
-    PadServer& start()
+    PadServer& start(const PadConfig& stored = configuration())
     {
         QDir().mkpath(QString::fromStdString(h.configFile()).section('/', 0, -2));
         QFile file(QString::fromStdString(h.configFile()));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(json::dumpPretty(configuration().encode())));
+        file.write(QByteArray::fromStdString(json::dumpPretty(stored.encode())));
         file.close();
         PadServer& server = h.start();
         server.countsAsLocal = [this](const PadServer::Session& s) {
