@@ -2,15 +2,12 @@
 
 #include "control/EventInjector.h"
 #include "platform/Backlight.h"
+#include "platform/LocalFiles.h"
 #include "platform/SystemAudio.h"
 #include "platform/Workspace.h"
 
 #include <QFileInfo>
 #include <QUrl>
-
-#include <sys/stat.h>
-
-#include <fstream>
 
 namespace corvane {
 
@@ -31,62 +28,18 @@ std::string lowerSuffix(const QString& path)
     return QFileInfo(path).suffix().toLower().toStdString();
 }
 
-// What a file says it is in its first bytes: a script ("#!"), a program (ELF) or a desktop entry
-// (a "[Desktop Entry]" group before anything else). Unreadable counts as runnable: we cannot
-// tell what the opener would do with it.
-bool contentLooksRunnable(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return true;
-    std::string head(4096, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (head.rfind("#!", 0) == 0 || head.rfind("\x7f" "ELF", 0) == 0)
-        return true;
-    if (head.rfind("\xEF\xBB\xBF", 0) == 0)
-        head.erase(0, 3);
-    std::size_t pos = 0;
-    while (pos < head.size()) {
-        auto end = head.find('\n', pos);
-        std::string line = head.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        auto first = line.find_first_not_of(" \t");
-        if (first != std::string::npos && line[first] != '#')
-            return line.compare(first, std::string::npos, "[Desktop Entry]") == 0;
-        if (end == std::string::npos)
-            break;
-        pos = end + 1;
-    }
-    return false;
-}
-
 // Whether the file or folder at the absolute `path` may be handed to its default application:
 // it exists, and neither it nor what a link leads to is a script, program, installer or desktop
 // entry. Special files (devices, pipes, sockets) are not documents.
 bool mayOpenFile(const QString& path)
 {
-    QFileInfo info(path);
-    if (!info.exists())
+    const FileFacts facts = inspectFile(path.toStdString());
+    if (facts.kind == FileKind::missing)
         return false;
     const auto& blocked = SystemControl::blockedFileExtensions();
-    if (blocked.count(lowerSuffix(path)))
+    if (blocked.count(lowerSuffix(path)) || blocked.count(lowerSuffix(QString::fromStdString(facts.resolved))))
         return false;
-    QString target = info.canonicalFilePath();
-    if (target.isEmpty() || blocked.count(lowerSuffix(target)))
-        return false;
-
-    struct stat st {};
-    if (::stat(target.toLocal8Bit().constData(), &st) != 0)
-        return false;
-    if (S_ISDIR(st.st_mode))
-        return true;
-    if (!S_ISREG(st.st_mode))
-        return false;
-    if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
-        return false;
-    return !contentLooksRunnable(target.toStdString());
+    return facts.kind == FileKind::folder || facts.kind == FileKind::document;
 }
 
 } // namespace
