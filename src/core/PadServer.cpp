@@ -386,6 +386,14 @@ void PadServer::sendLegacy(Session& session, const HostEvent& event)
     writeLine(session, PadWire::encodeLegacyLine(event));
 }
 
+void PadServer::announce(Session& session, const Announcement& announcement)
+{
+    if (session.version >= 2)
+        send(session, announcement.message);
+    else
+        sendLegacy(session, announcement.legacy);
+}
+
 void PadServer::broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy)
 {
     std::string line, legacyLine; // each encoded once, for every pad
@@ -472,29 +480,39 @@ void PadServer::setFrontApp(const RunningApp& app)
     frontApp_ = app.localizedName.value_or(std::string());
     frontBundleID_ = app.bundleId.value_or(std::string());
     emit stateChanged();
-    HostMessage message;
-    message.kind = HostMessage::Kind::frontApp;
-    message.name = frontApp_;
-    message.bundleId = frontBundleID_;
-    HostEvent legacy;
-    legacy.kind = HostEvent::Kind::frontApp;
-    legacy.name = frontApp_;
-    legacy.bundleId = frontBundleID_;
-    broadcast(message, legacy);
+    const auto front = frontAppAnnouncement();
+    broadcast(front.message, front.legacy);
+}
+
+PadServer::Announcement PadServer::frontAppAnnouncement() const
+{
+    Announcement a;
+    a.message.kind = HostMessage::Kind::frontApp;
+    a.message.name = frontApp_;
+    a.message.bundleId = frontBundleID_;
+    a.legacy.kind = HostEvent::Kind::frontApp;
+    a.legacy.name = frontApp_;
+    a.legacy.bundleId = frontBundleID_;
+    return a;
 }
 
 // ---- Pad messages and status ---------------------------------------------------------------
 
 void PadServer::obsDidChange(const OBSStatus& status)
 {
-    HostMessage message;
-    message.kind = HostMessage::Kind::obsStatus;
-    message.obs = status;
-    HostEvent legacy;
-    legacy.kind = HostEvent::Kind::obsStatus;
-    legacy.obs = status;
-    broadcast(message, legacy);
+    const auto obs = obsAnnouncement(status);
+    broadcast(obs.message, obs.legacy);
     pushStatus();
+}
+
+PadServer::Announcement PadServer::obsAnnouncement(const OBSStatus& status)
+{
+    Announcement a;
+    a.message.kind = HostMessage::Kind::obsStatus;
+    a.message.obs = status;
+    a.legacy.kind = HostEvent::Kind::obsStatus;
+    a.legacy.obs = status;
+    return a;
 }
 
 } // namespace corvane

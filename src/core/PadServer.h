@@ -248,6 +248,16 @@ signals:
     void stateChanged();
 
 private:
+    // The front application or an OBS state, in the form of each protocol.
+    struct Announcement {
+        HostMessage message;
+        HostEvent legacy;
+    };
+    Announcement frontAppAnnouncement() const;
+    static Announcement obsAnnouncement(const OBSStatus& status);
+    // To one pad, in its protocol's form.
+    void announce(Session& session, const Announcement& announcement);
+
     void startListener();
     void listenerFailed(const QString& error);
     void listenerReady();

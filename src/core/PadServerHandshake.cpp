@@ -124,27 +124,10 @@ void PadServer::authorize(Session& session, std::optional<std::int64_t> revision
     session.decoder.limit = PadWire::kAuthorisedLimit;
     refreshClients();
 
-    if (session.version < 2) {
-        HostEvent front;
-        front.kind = HostEvent::Kind::frontApp;
-        front.name = frontApp_;
-        front.bundleId = frontBundleID_;
-        sendLegacy(session, front);
-        HostEvent obs;
-        obs.kind = HostEvent::Kind::obsStatus;
-        obs.obs = obs_->status();
-        sendLegacy(session, obs);
+    announce(session, frontAppAnnouncement());
+    announce(session, obsAnnouncement(obs_->status()));
+    if (session.version < 2)
         return;
-    }
-    HostMessage front;
-    front.kind = HostMessage::Kind::frontApp;
-    front.name = frontApp_;
-    front.bundleId = frontBundleID_;
-    send(session, front);
-    HostMessage obs;
-    obs.kind = HostMessage::Kind::obsStatus;
-    obs.obs = obs_->status();
-    send(session, obs);
     // Everything once; later pushes send this pad the same differences as every other pad.
     HostMessage status;
     status.kind = HostMessage::Kind::status;
