@@ -2,6 +2,7 @@
 // WebSocket server).
 #include "support/FakeOBSServer.h"
 #include "support/PadServerPads.h"
+#include "support/StatusValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +12,6 @@ using namespace std::chrono_literals;
 using Kind = HostMessage::Kind;
 
 namespace {
-
-StatusValue on(bool b)
-{
-    StatusValue v;
-    v.on = b;
-    return v;
-}
-
-StatusValue text(std::string t)
-{
-    StatusValue v;
-    v.text = std::move(t);
-    return v;
-}
-
-StatusValue value(double d)
-{
-    StatusValue v;
-    v.value = d;
-    return v;
-}
 
 struct Push : ::testing::Test, PadServerPads {
     // The status messages among what a pad received up to now.

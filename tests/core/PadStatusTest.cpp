@@ -1,31 +1,12 @@
 #include "core/PadStatus.h"
+#include "support/StatusValues.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using namespace corvane::test;
 
 namespace {
-
-StatusValue on(bool b)
-{
-    StatusValue v;
-    v.on = b;
-    return v;
-}
-
-StatusValue text(std::optional<std::string> t)
-{
-    StatusValue v;
-    v.text = std::move(t);
-    return v;
-}
-
-StatusValue value(double d)
-{
-    StatusValue v;
-    v.value = d;
-    return v;
-}
 
 OBSStatus connectedObs()
 {
