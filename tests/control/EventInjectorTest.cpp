@@ -281,8 +281,9 @@ TEST_F(Injector, PadRawInputMessagesDriveTheMatchingOperation)
         EXPECT_EQ(sink.take(), c.events) << c.line;
         EXPECT_EQ(workspace.calls, c.calls) << c.line;
         // Without a key code not even the permission is asked.
-        if (c.line.find("keyCode") == std::string::npos)
+        if (c.line.find("keyCode") == std::string::npos) {
             EXPECT_EQ(sink.trustQueries, queries) << c.line;
+        }
     }
     EXPECT_EQ(notices, 1);
 }

@@ -65,8 +65,9 @@ TEST_F(XTest, TypedTextArrivesWhole)
     auto typed = watcher.drain();
     EXPECT_EQ(XInputWatcher::typed(typed), "Ça va 😀\nx_Y");
     for (const auto& e : typed) {
-        if (e.type == XInputWatcher::Event::Type::keyPress && !e.text.empty())
+        if (e.type == XInputWatcher::Event::Type::keyPress && !e.text.empty()) {
             EXPECT_FALSE(e.state & XInputWatcher::controlMask) << e.text;
+        }
     }
     injector.releaseAll(1);
     EXPECT_EQ(XInputWatcher::describe(watcher.drain()), Seen{"-Control_L"});
