@@ -1,8 +1,9 @@
 #include "core/PairingStore.h"
 
+#include "model/AtomicFile.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QHostAddress>
 
 #include <algorithm>
@@ -14,12 +15,6 @@ namespace {
 
 // Seconds between 1970-01-01 and 2001-01-01, both UTC.
 constexpr double kEpoch2001 = 978307200.0;
-
-std::string sideKeyTime(std::chrono::system_clock::time_point time)
-{
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-}
 
 // The code point starting at `i`, and its length; invalid bytes read as themselves.
 std::pair<char32_t, std::size_t> codePointAt(std::string_view s, std::size_t i)
@@ -84,7 +79,7 @@ void PairingStore::load(const std::function<void(const std::string&)>& log)
         }
     }
     // Unreadable: keep it aside rather than let the next save overwrite it.
-    std::string sideKey = std::string(kKey) + ".unreadable-" + sideKeyTime(wallClock_.now());
+    std::string sideKey = std::string(kKey) + ".unreadable-" + fileStamp(wallClock_.now());
     if (defaults_.set(sideKey, *stored))
         defaults_.remove(kKey);
     if (log)
