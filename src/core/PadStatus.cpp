@@ -1,5 +1,7 @@
 #include "core/PadStatus.h"
 
+#include "control/ActionRunner.h"
+
 #include <string_view>
 
 namespace corvane::padStatus {
@@ -42,7 +44,7 @@ StatusMap build(const Sources& s)
     }
     if (s.muted)
         out["system.muted"] = on(*s.muted);
-    constexpr std::string_view internal = "keys.";
+    constexpr std::string_view internal = ActionRunner::kKeysTogglePrefix;
     for (const auto& [key, state] : s.toggles)
         if (key.compare(0, internal.size(), internal) != 0)
             out["toggle." + key] = on(state);
