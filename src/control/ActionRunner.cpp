@@ -59,6 +59,15 @@ void addOnce(std::vector<T>& list, const T& item)
         list.push_back(item);
 }
 
+// A scroll target moves the page along its axis; horizontal scrolling runs the other way round.
+void scrollAlong(EventInjector& injector, const PadConfig::ValueTarget& t, double pixels)
+{
+    if (t.input == "horizontal")
+        injector.scroll(-pixels, 0);
+    else
+        injector.scroll(0, pixels);
+}
+
 } // namespace
 
 ActionRunner::ActionRunner(EventInjector& injector, OBSClient& obs, SystemControl& system, MIDIOut& midi,
@@ -220,10 +229,7 @@ void ActionRunner::setValue(const PadConfig::Control& c, double value, SessionId
         }
         double d = v - previous->second;
         previous->second = v;
-        if (t.input == "horizontal")
-            injector_.scroll(-kScrollPerTravel * d, 0);
-        else
-            injector_.scroll(0, kScrollPerTravel * d);
+        scrollAlong(injector_, t, kScrollPerTravel * d);
         break;
     }
     case TargetKind::midiCC:
@@ -239,11 +245,7 @@ void ActionRunner::step(const PadConfig::Control& c, std::int64_t steps, Session
 {
     std::int64_t n = std::clamp(steps, -kMaxSteps, kMaxSteps);
     if (c.target && c.target->kind == TargetKind::scroll) {
-        double p = kScrollPerStep * static_cast<double>(n);
-        if (c.target->input == "horizontal")
-            injector_.scroll(-p, 0);
-        else
-            injector_.scroll(0, p);
+        scrollAlong(injector_, *c.target, kScrollPerStep * static_cast<double>(n));
         return;
     }
     if (c.target && c.target->kind == TargetKind::midiCC && c.target->midi) {
