@@ -109,7 +109,7 @@ TEST_F(System, OpeningFilesAndAddressesIsGuarded)
     f.write("script", "#!/bin/sh\necho hi\n");
     f.write("app.AppImage", "data");
     f.write("installer.deb", "data");
-    QFile::copy("/bin/true", f.dir.filePath("prog"));
+    ASSERT_TRUE(QFile::copy("/bin/true", f.dir.filePath("prog")));
     ::chmod(f.path("prog").c_str(), 0644);
     ASSERT_TRUE(QDir(f.dir.path()).mkdir("folder"));
     f.link("doc", "notes.txt");

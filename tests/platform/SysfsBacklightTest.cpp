@@ -59,6 +59,14 @@ TEST(SysfsBacklight, PrefersFirmwareThenPlatformThenRawAndScalesToTheDevice)
     SysfsBacklight raw(rawOnly.root.path().toStdString());
     raw.set(0.25f);
     EXPECT_EQ(rawOnly.brightness("intel_backlight"), "300");
+
+    FakeSysfs noFirmware;
+    noFirmware.device("intel_backlight", "raw", "1200");
+    noFirmware.device("vendor", "platform", "10");
+    SysfsBacklight platform(noFirmware.root.path().toStdString());
+    platform.set(0.5f);
+    EXPECT_EQ(noFirmware.brightness("vendor"), "5");
+    EXPECT_EQ(noFirmware.brightness("intel_backlight"), "1\n");
 }
 
 TEST(SysfsBacklight, WithoutADeviceNothingHappensAndTheAnswerStands)
