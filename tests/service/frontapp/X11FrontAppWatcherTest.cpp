@@ -143,4 +143,5 @@ TEST(X11FrontAppWatcher, WithoutADisplayThereIsNoFrontApplication)
     EXPECT_FALSE(watcher.hasDisplay());
     EXPECT_EQ(watcher.frontmost(), std::nullopt);
     watcher.observe([](const RunningApp&) { ADD_FAILURE(); });
+    QTest::qWait(200); // let the event loop deliver anything it would
 }
