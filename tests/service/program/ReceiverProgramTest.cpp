@@ -65,14 +65,23 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     }, 30000);
     ASSERT_TRUE(listening && match.hasMatch()) << readAll(logFile).toStdString();
     const int port = match.captured(1).toInt();
-    const QString log = readAll(logFile);
+    // The permission line is appended just after the listening line; wait for it, not for luck.
+    const QString trustLine = GetParam().desktop ? QStringLiteral("キーを出す許可: あり\n")
+                                                 : QStringLiteral("キーを出す許可: なし（");
+    const QString otherTrustLine = GetParam().desktop ? QStringLiteral("キーを出す許可: なし")
+                                                      : QStringLiteral("キーを出す許可: あり");
+    QString log;
+    QTest::qWaitFor([&] {
+        log = readAll(logFile);
+        return log.contains(QStringLiteral("キーを出す許可: "));
+    }, 10000);
+    log = readAll(logFile);
     // 47800, or any free port after 47800 turned out to be taken on this machine.
     if (port != 47800) {
         EXPECT_TRUE(log.contains(QStringLiteral("待ち受け失敗: "))) << log.toStdString();
     }
-    EXPECT_TRUE(log.contains(GetParam().desktop ? QStringLiteral("キーを出す許可: あり\n")
-                                                : QStringLiteral("キーを出す許可: なし（")))
-        << log.toStdString();
+    EXPECT_TRUE(log.contains(trustLine)) << log.toStdString();
+    EXPECT_FALSE(log.contains(otherTrustLine)) << log.toStdString();
     EXPECT_TRUE(QFile::exists(root + "/config/CorvaneReceiver/config.json"));
 
     // A pad can connect, and is not thrown out on the spot.
