@@ -71,6 +71,9 @@ TEST(DesktopEntries, ExecProgramIsTheFileNameOfTheFirstWord)
     EXPECT_EQ(execProgram("env GDK_BACKEND=x11 LANG=C obs"), "obs");
     EXPECT_EQ(execProgram("code --unity-launch %F"), "code");
     EXPECT_EQ(execProgram(""), "");
+    // The same escapes and quoting as a start of the entry: none for quotes left open.
+    EXPECT_EQ(execProgram("\"/opt/bin/my\\sapp\" --x"), "my app");
+    EXPECT_EQ(execProgram("\"/opt/bin/app --x"), "");
 }
 
 TEST(DesktopEntries, IdsComeFromPathsAndEarlierFoldersWin)

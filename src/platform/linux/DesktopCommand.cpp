@@ -7,75 +7,9 @@
 
 namespace corvane {
 
-namespace {
-
-// Exec is a string value whose escapes (\s \n \t \r \\) come first; an unknown escape keeps its
-// backslash, so that the common `\"` inside quotes still reaches the quoting rules below.
-std::string unescapeExec(const std::string& v)
-{
-    std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '\\' || i + 1 == v.size()) {
-            out += v[i];
-            continue;
-        }
-        char c = v[++i];
-        if (c == 's')
-            out += ' ';
-        else if (c == 'n')
-            out += '\n';
-        else if (c == 't')
-            out += '\t';
-        else if (c == 'r')
-            out += '\r';
-        else if (c == '\\')
-            out += '\\';
-        else
-            out += std::string{'\\', c};
-    }
-    return out;
-}
-
-// Exec's quoting: blanks separate arguments; inside double quotes a backslash keeps the next
-// ", `, $ or \ as it is.
-std::optional<std::vector<std::string>> splitExec(const std::string& exec)
-{
-    std::vector<std::string> args;
-    std::string current;
-    bool quoted = false, token = false;
-    for (std::size_t i = 0; i < exec.size(); ++i) {
-        char c = exec[i];
-        if (quoted) {
-            if (c == '\\' && i + 1 < exec.size() && std::string("\"`$\\").find(exec[i + 1]) != std::string::npos)
-                current += exec[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                current += c;
-        } else if (c == ' ' || c == '\t' || c == '\n') {
-            if (token)
-                args.push_back(current);
-            current.clear();
-            token = false;
-        } else if (c == '"') {
-            quoted = token = true;
-        } else {
-            current += c;
-            token = true;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (token)
-        args.push_back(current);
-    return args;
-}
-
-} // namespace
-
 std::optional<DesktopCommand> DesktopCommand::of(const DesktopEntry& entry)
 {
-    auto split = splitExec(unescapeExec(entry.exec));
+    auto split = execWords(entry.exec);
     if (!split || split->empty())
         return std::nullopt;
     DesktopCommand cmd;

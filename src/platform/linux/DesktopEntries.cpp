@@ -22,7 +22,9 @@ std::string lower(std::string_view text)
     return out;
 }
 
-std::string unescapeValue(std::string_view raw)
+// String values: \s \n \t \r \\ are escapes. Exec keeps the backslash of an unknown escape, so
+// that the common `\"` inside quotes still reaches its quoting rules.
+std::string unescapeValue(std::string_view raw, bool keepUnknownEscapes = false)
 {
     std::string out;
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -35,10 +37,50 @@ std::string unescapeValue(std::string_view raw)
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
         case 'r': out += '\r'; break;
-        default: out += raw[i]; break;
+        case '\\': out += '\\'; break;
+        default:
+            if (keepUnknownEscapes)
+                out += '\\';
+            out += raw[i];
+            break;
         }
     }
     return out;
+}
+
+// Exec's quoting: blanks separate arguments; inside double quotes a backslash keeps the next
+// ", `, $ or \ as it is.
+std::optional<std::vector<std::string>> splitExec(const std::string& exec)
+{
+    std::vector<std::string> args;
+    std::string current;
+    bool quoted = false, token = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        char c = exec[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < exec.size() && std::string("\"`$\\").find(exec[i + 1]) != std::string::npos)
+                current += exec[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                current += c;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (token)
+                args.push_back(current);
+            current.clear();
+            token = false;
+        } else if (c == '"') {
+            quoted = token = true;
+        } else {
+            current += c;
+            token = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (token)
+        args.push_back(current);
+    return args;
 }
 
 // "ja-JP.UTF-8@x" -> the locale keys to try in order: "ja_JP@x", "ja_JP", "ja@x", "ja".
@@ -201,35 +243,14 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& dir
     return entries;
 }
 
+std::optional<std::vector<std::string>> execWords(std::string_view exec)
+{
+    return splitExec(unescapeValue(exec, true));
+}
+
 std::string execProgram(std::string_view exec)
 {
-    // Split into words, honouring double quotes and backslash escapes.
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, any = false;
-    for (std::size_t i = 0; i < exec.size(); ++i) {
-        char c = exec[i];
-        if (quoted) {
-            if (c == '\\' && i + 1 < exec.size())
-                word += exec[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                word += c;
-        } else if (c == '"') {
-            quoted = any = true;
-        } else if (c == ' ' || c == '\t') {
-            if (any || !word.empty())
-                words.push_back(word);
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-        }
-    }
-    if (any || !word.empty())
-        words.push_back(word);
-
+    const std::vector<std::string> words = execWords(exec).value_or(std::vector<std::string>{});
     std::size_t first = 0;
     if (!words.empty() && (words[0] == "env" || words[0] == "/usr/bin/env")) {
         first = 1;

@@ -38,6 +38,10 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& dir
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,
     const std::vector<std::string>& languages);
 
+// An Exec line split into its words by its escapes and quoting rules (field codes kept as they
+// stand); none when its quotes are not closed.
+std::optional<std::vector<std::string>> execWords(std::string_view exec);
+
 // The program an Exec line starts: the file name of its first word ("env" assignments skipped).
 std::string execProgram(std::string_view exec);
 
