@@ -76,6 +76,21 @@ TEST(DesktopEntries, ExecProgramIsTheFileNameOfTheFirstWord)
     EXPECT_EQ(execProgram("\"/opt/bin/app --x"), "");
 }
 
+TEST(DesktopEntries, TheProgramWordFollowsEnvAndItsAssignments)
+{
+    using Words = std::vector<std::string>;
+    const std::vector<std::pair<Words, std::size_t>> cases = {
+        {{"obs", "A=1"}, 0},
+        {{"env", "A=1", "B=2", "obs"}, 3},
+        {{"/usr/bin/env", "A=1", "obs"}, 2},
+        {{"env", "-i", "A=1", "obs"}, 1}, // options end what we can follow
+        {{"env", "A=1"}, 2},
+        {{}, 0},
+    };
+    for (const auto& [words, expected] : cases)
+        EXPECT_EQ(programWord(words), expected) << ::testing::PrintToString(words);
+}
+
 TEST(DesktopEntries, IdsComeFromPathsAndEarlierFoldersWin)
 {
     QTemporaryDir home, system;

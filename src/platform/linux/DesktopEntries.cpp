@@ -248,15 +248,20 @@ std::optional<std::vector<std::string>> execWords(std::string_view exec)
     return splitExec(unescapeValue(exec, true));
 }
 
+std::size_t programWord(const std::vector<std::string>& words)
+{
+    if (words.empty() || words[0].substr(words[0].rfind('/') + 1) != "env")
+        return 0;
+    std::size_t i = 1;
+    while (i < words.size() && words[i].find('=') != std::string::npos && words[i][0] != '-')
+        ++i;
+    return i;
+}
+
 std::string execProgram(std::string_view exec)
 {
     const std::vector<std::string> words = execWords(exec).value_or(std::vector<std::string>{});
-    std::size_t first = 0;
-    if (!words.empty() && (words[0] == "env" || words[0] == "/usr/bin/env")) {
-        first = 1;
-        while (first < words.size() && words[first].find('=') != std::string::npos)
-            ++first;
-    }
+    const std::size_t first = programWord(words);
     if (first >= words.size())
         return {};
     const std::string& program = words[first];

@@ -42,6 +42,10 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
 // stand); none when its quotes are not closed.
 std::optional<std::vector<std::string>> execWords(std::string_view exec);
 
+// Where the program stands among an Exec line's words: "env VAR=value program ..." runs as the
+// program itself.
+std::size_t programWord(const std::vector<std::string>& words);
+
 // The program an Exec line starts: the file name of its first word ("env" assignments skipped).
 std::string execProgram(std::string_view exec);
 

@@ -191,13 +191,7 @@ void DesktopWorkspace::quitApplication(const std::string& id)
         return;
     auto cmd = DesktopCommand::of(*entry);
     std::vector<std::string> argv(cmd->argv.begin(), cmd->argv.begin() + static_cast<std::ptrdiff_t>(cmd->fixed));
-    // "env VAR=value program ..." runs as the program itself.
-    if (!argv.empty() && QFileInfo(QString::fromStdString(argv[0])).fileName() == "env") {
-        std::size_t i = 1;
-        while (i < argv.size() && argv[i].find('=') != std::string::npos && argv[i][0] != '-')
-            ++i;
-        argv.erase(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    argv.erase(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(programWord(argv)));
     if (argv.empty())
         return;
     auto path = findProgram(argv[0]);
