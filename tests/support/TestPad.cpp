@@ -113,34 +113,30 @@ std::optional<HostMessage> TestPad::next(std::chrono::milliseconds timeout)
     return json::decodeText<HostMessage>(*line);
 }
 
-HostMessage TestPad::expect(HostMessage::Kind kind, std::chrono::milliseconds timeout)
+template <typename Message>
+Message TestPad::expectKind(typename Message::Kind kind, std::chrono::milliseconds timeout, const char* what)
 {
     auto line = nextLine(timeout);
     if (!line) {
-        ADD_FAILURE() << "expected " << rawValue(kind) << ", got nothing" << (closed_ ? " (closed)" : "");
+        ADD_FAILURE() << "expected " << what << rawValue(kind) << ", got nothing" << (closed_ ? " (closed)" : "");
         return {};
     }
-    auto message = json::decodeText<HostMessage>(*line);
+    auto message = json::decodeText<Message>(*line);
     if (!message || message->kind != kind) {
-        ADD_FAILURE() << "expected " << rawValue(kind) << ", got " << *line;
+        ADD_FAILURE() << "expected " << what << rawValue(kind) << ", got " << *line;
         return {};
     }
     return *message;
 }
 
+HostMessage TestPad::expect(HostMessage::Kind kind, std::chrono::milliseconds timeout)
+{
+    return expectKind<HostMessage>(kind, timeout, "");
+}
+
 HostEvent TestPad::expectLegacy(HostEvent::Kind kind, std::chrono::milliseconds timeout)
 {
-    auto line = nextLine(timeout);
-    if (!line) {
-        ADD_FAILURE() << "expected legacy " << rawValue(kind) << ", got nothing" << (closed_ ? " (closed)" : "");
-        return {};
-    }
-    auto event = json::decodeText<HostEvent>(*line);
-    if (!event || event->kind != kind) {
-        ADD_FAILURE() << "expected legacy " << rawValue(kind) << ", got " << *line;
-        return {};
-    }
-    return *event;
+    return expectKind<HostEvent>(kind, timeout, "legacy ");
 }
 
 std::vector<std::string> TestPad::kinds(std::size_t count, std::chrono::milliseconds timeout)

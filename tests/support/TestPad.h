@@ -84,6 +84,8 @@ public:
 
 private:
     void readAvailable();
+    template <typename Message>
+    Message expectKind(typename Message::Kind kind, std::chrono::milliseconds timeout, const char* what);
 
     QTcpSocket socket_;
     std::string partial_;
