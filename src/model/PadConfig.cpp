@@ -114,20 +114,15 @@ PadConfig::Action PadConfig::Action::decode(const Json& v)
     object(v);
     Action a;
     a.kind = decodeLenient<ActionKind>(requiredMember(v, "kind"));
-    if (const Json* k = member(v, "keys"))
-        a.keys = KeyStroke::decode(*k);
-    if (const Json* k = member(v, "keys2"))
-        a.keys2 = KeyStroke::decode(*k);
-    if (const Json* app = member(v, "app"))
-        a.app = AppRef::decode(*app);
+    a.keys = optionalRecord<KeyStroke>(v, "keys");
+    a.keys2 = optionalRecord<KeyStroke>(v, "keys2");
+    a.app = optionalRecord<AppRef>(v, "app");
     a.url = optionalString(v, "url");
     a.text = optionalString(v, "text");
     a.steps = optionalList<MacroStep>(v, "steps", MacroStep::decode);
     a.system = optionalLenient<SystemKey>(v, "system");
-    if (const Json* o = member(v, "obs"))
-        a.obs = OBSCommand::decode(*o);
-    if (const Json* m = member(v, "midi"))
-        a.midi = MidiCC::decode(*m);
+    a.obs = optionalRecord<OBSCommand>(v, "obs");
+    a.midi = optionalRecord<MidiCC>(v, "midi");
     a.percent = optionalInt(v, "percent");
     a.mouse = optionalLenient<MouseOp>(v, "mouse");
     a.quit = optionalBool(v, "quit");
@@ -179,8 +174,7 @@ PadConfig::ValueTarget PadConfig::ValueTarget::decode(const Json& v)
     ValueTarget t;
     t.kind = decodeLenient<Kind>(requiredMember(v, "kind"));
     t.input = optionalString(v, "input");
-    if (const Json* m = member(v, "midi"))
-        t.midi = MidiCC::decode(*m);
+    t.midi = optionalRecord<MidiCC>(v, "midi");
     return t;
 }
 
@@ -205,19 +199,13 @@ PadConfig::Control PadConfig::Control::decode(const Json& v)
     Control c(requiredString(v, "id"));
     c.kind = decodeLenient<ControlKind>(requiredMember(v, "kind"));
     c.title = requiredString(v, "title");
-    if (const Json* i = member(v, "icon"))
-        c.icon = Icon::decode(*i);
+    c.icon = optionalRecord<Icon>(v, "icon");
     c.color = optionalString(v, "color");
-    if (const Json* a = member(v, "action"))
-        c.action = Action::decode(*a);
-    if (const Json* a = member(v, "offAction"))
-        c.offAction = Action::decode(*a);
-    if (const Json* a = member(v, "decrease"))
-        c.decrease = Action::decode(*a);
-    if (const Json* a = member(v, "increase"))
-        c.increase = Action::decode(*a);
-    if (const Json* t = member(v, "target"))
-        c.target = ValueTarget::decode(*t);
+    c.action = optionalRecord<Action>(v, "action");
+    c.offAction = optionalRecord<Action>(v, "offAction");
+    c.decrease = optionalRecord<Action>(v, "decrease");
+    c.increase = optionalRecord<Action>(v, "increase");
+    c.target = optionalRecord<ValueTarget>(v, "target");
     c.children = optionalList<Control>(v, "children", Control::decode);
     c.statusKey = optionalString(v, "statusKey");
     c.style = optionalString(v, "style");
@@ -333,8 +321,7 @@ PadConfig::Profile PadConfig::Profile::decode(const Json& v)
     object(v);
     Profile p(requiredString(v, "id"));
     p.name = requiredString(v, "name");
-    if (const Json* i = member(v, "icon"))
-        p.icon = Icon::decode(*i);
+    p.icon = optionalRecord<Icon>(v, "icon");
     p.color = optionalString(v, "color");
     p.apps = requiredStringList(v, "apps");
     p.pages = requiredList<Page>(v, "pages", Page::decode);
