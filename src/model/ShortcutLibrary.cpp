@@ -1,8 +1,8 @@
 #include "model/ShortcutLibrary.h"
 
+#include "model/AtomicFile.h"
 #include "model/KeyDef.h"
 
-#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -204,14 +204,11 @@ std::vector<ShortcutLibrary> ShortcutLibrary::loadAll(const std::vector<std::str
 {
     std::vector<ShortcutLibrary> out;
     for (const auto& path : paths) {
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        auto text = readWholeFile(path);
+        if (!text)
             continue;
         // Other JSON resources (starter configurations) fail here and are skipped the same way.
-        if (auto lib = json::decodeText<ShortcutLibrary>(std::string_view(bytes.constData(), bytes.size())))
+        if (auto lib = json::decodeText<ShortcutLibrary>(*text))
             out.push_back(std::move(*lib));
     }
     return out;
