@@ -32,14 +32,3 @@ struct PadStyle {
 };
 
 } // namespace corvane
-
-template <>
-struct std::hash<corvane::PadStyle> {
-    std::size_t operator()(const corvane::PadStyle& s) const noexcept
-    {
-        std::size_t h = std::hash<std::string>()(s.id);
-        h = h * 31 + static_cast<std::size_t>(s.kind);
-        h = h * 31 + std::hash<std::string>()(s.name);
-        return h * 31 + std::hash<double>()(s.rotorSize);
-    }
-};

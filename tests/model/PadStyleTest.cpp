@@ -25,7 +25,6 @@ TEST(PadStyle, Catalogue)
         EXPECT_TRUE(ids.insert(s.id).second) << s.id;
         EXPECT_EQ(s.id.rfind(s.kind == Kind::knob ? "knob." : "fader.", 0), 0u) << s.id;
     }
-    EXPECT_NE(std::hash<PadStyle>()(PadStyle::all()[0]), std::hash<PadStyle>()(PadStyle::all()[5]));
 }
 
 TEST(PadStyle, LookupAndOffers)
