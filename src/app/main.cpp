@@ -67,7 +67,6 @@ int main(int argc, char** argv)
     const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("AVAHI_COMPAT_NOWARN", "1");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CorvaneReceiver"));
