@@ -167,6 +167,26 @@ void ActionRunner::release(const PadConfig::Control& c, SessionId session)
         releaseKeys(*a->keys, session);
 }
 
+void ActionRunner::releaseSession(SessionId session)
+{
+    // Taken out first: letting go calls out, and nothing of this session may be released twice.
+    std::vector<Held> taken;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->first.first == session) {
+            taken.push_back(std::move(it->second));
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Held& held : taken) {
+        for (auto it = held.repeated.rbegin(); it != held.repeated.rend(); ++it)
+            releaseKeys(*it, session);
+        for (auto it = held.pressed.rbegin(); it != held.pressed.rend(); ++it)
+            releaseHeld(*it, session);
+    }
+}
+
 void ActionRunner::releaseHeld(const Action& a, SessionId session)
 {
     if (a.kind == ActionKind::hold && a.keys)

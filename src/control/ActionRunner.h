@@ -64,6 +64,8 @@ public:
     // A control was pressed / released.
     void press(const PadConfig::Control& control, SessionId session);
     void release(const PadConfig::Control& control, SessionId session);
+    // Lets go of everything the session's controls keep down: its connection ended or fell silent.
+    void releaseSession(SessionId session);
     // A fader or knob moved to `value` (0...1, clamped).
     void setValue(const PadConfig::Control& control, double value, SessionId session);
     // A dial turned by a signed number of steps.

@@ -317,6 +317,7 @@ void PadServer::connectionEnded(SessionId id)
     sessions_.erase(it);
     if (!session->refused)
         log("切断: " + session->name);
+    runner_->releaseSession(session->id);
     injector_->releaseAll(session->id);
     refreshClients();
     session->connection->disconnect(this);
@@ -455,6 +456,7 @@ void PadServer::onTick()
             cancel(*s);
         } else if (silence > kSilenceRelease && !s->silent) {
             s->silent = true;
+            runner_->releaseSession(s->id);
             injector_->releaseAll(s->id);
             log("応答が途切れたので押しっぱなしを離しました: " + s->name);
         }

@@ -647,6 +647,29 @@ TEST_F(Runner, MidiNotesAndMackieButtonsOutsideAPressAreLetGoAtOnce)
     EXPECT_EQ(rec.take(), (Calls{"status {toggle.T1:off}", "midi 90 3d 64", "midi 80 3d 00"}));
 }
 
+TEST_F(Runner, ASessionThatEndsLetsGoOfEverythingItsControlsHold)
+{
+    Control button = control(ControlKind::button, midiAction(midiCC(1, 20, std::nullopt, false, true)), "B");
+    Control keys = control(ControlKind::button, holdKeys(7), "K");
+    Control note = control(ControlKind::button, midiAction(midiCC(3, 60, 90, true)), "N");
+    Control dial = control(ControlKind::dial, std::nullopt, "D");
+    dial.increase = holdKeys(9);
+    for (const Control& c : {button, keys, note})
+        runner->press(c, kPad);
+    runner->step(dial, 1, kPad);
+    runner->press(note, kOtherPad);
+    rec.take();
+
+    runner->releaseSession(kPad);
+    EXPECT_EQ(rec.take(), (Calls{"key 9 up 0", "key 7 up 0", "midi 82 3c 00", "mcu 90 14 00"}));
+    EXPECT_TRUE(downOnDesktop().empty());
+    // Nothing is let go twice, and the other pad still holds its note until it lets go.
+    runner->releaseSession(kPad);
+    EXPECT_EQ(rec.take(), Calls{});
+    runner->release(note, kOtherPad);
+    EXPECT_EQ(rec.take(), (Calls{"midi 82 3c 00"}));
+}
+
 TEST_F(Runner, MidiAndMackieTargetsFollowFadersAndDials)
 {
     Control f = control(ControlKind::fader, std::nullopt, "M1");

@@ -147,6 +147,39 @@ TEST_F(PadServerTest, ASilentProtocolTwoPadHasItsKeysReleasedThenIsClosed)
     EXPECT_TRUE(server.clients().empty());
 }
 
+TEST_F(PadServerTest, HeldNotesOfAPadAreLetGoWhenItFallsSilentAndWhenItLeaves)
+{
+    auto& server = h.start();
+    PadConfig::Action note;
+    note.kind = PadConfig::ActionKind::midiCC;
+    note.midi = PadConfig::MidiCC{1, 60, 100, true, std::nullopt};
+    PadConfig::Control control("N");
+    control.kind = PadConfig::ControlKind::button;
+    control.action = note;
+    const auto& sent = h.midiSystem.source(h.midi.portName()).sent;
+    const MidiBytes noteOff{0x80, 60, 0x00};
+
+    for (bool silent : {true, false}) {
+        Pad pad(server.port());
+        auto s = session();
+        ASSERT_TRUE(s);
+        authorise(*s, "Pad", 2);
+        server.runner().press(control, s->id);
+        ASSERT_EQ(sent.back(), (MidiBytes{0x90, 60, 100}));
+        if (silent) {
+            h.time.advance(4s);
+        } else {
+            pad.socket.disconnectFromHost();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+        }
+        EXPECT_EQ(sent.back(), noteOff) << (silent ? "silent" : "left");
+        if (silent) {
+            pad.socket.abort();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+        }
+    }
+}
+
 TEST_F(PadServerTest, ProtocolOnePadsAreNeverWatchedForSilence)
 {
     auto& server = h.start();
