@@ -358,7 +358,7 @@ void PadServer::removePairedDevice(const std::string& deviceId)
     pairing_->removeDevice(deviceId);
     pairing_->save();
     for (auto& [id, s] : sessions_)
-        if (s->deviceId == deviceId)
+        if (s->deviceId == deviceId || s->admittedAs.count(deviceId))
             cancel(*s);
 }
 

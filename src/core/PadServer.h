@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,9 @@ public:
         PadWire::LineDecoder decoder;
         std::int64_t version = 1;
         std::optional<std::string> deviceId;
+        // Every device id the connection was let in under: a later hello may name another one,
+        // and removing any of these must still end it.
+        std::set<std::string> admittedAs;
         bool helloDone = false;
         bool refused = false;
         bool authorized = false;

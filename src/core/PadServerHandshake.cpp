@@ -121,6 +121,8 @@ void PadServer::refuse(Session& session, const std::string& text)
 void PadServer::authorize(Session& session, std::optional<std::int64_t> revision)
 {
     session.authorized = true;
+    if (session.deviceId)
+        session.admittedAs.insert(*session.deviceId);
     session.decoder.limit = PadWire::kAuthorisedLimit;
     refreshClients();
 

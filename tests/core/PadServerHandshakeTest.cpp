@@ -226,6 +226,12 @@ TEST_F(Handshake, ASecondHelloWithABadTokenAsksForTheCodeButStaysAuthorised)
     EXPECT_EQ(pad->kinds(2), (std::vector<std::string>{"hello", "pairingRequired"}));
     EXPECT_TRUE(pad->sync().empty()); // still answered
     EXPECT_EQ(server().clients(), std::vector<std::string>{"Pad 2"});
+
+    // Naming another device does not shield it from the removal of the one it was let in as.
+    pad->send(TestPad::hello("Pad 2", 2, "dev-9", token, kRevision));
+    EXPECT_EQ(pad->kinds(2), (std::vector<std::string>{"hello", "pairingRequired"}));
+    server().removePairedDevice("dev-1");
+    EXPECT_TRUE(pad->waitClosed());
 }
 
 TEST_F(Handshake, AnHttpRequestBeforeHelloClosesAndRunsNothing)
