@@ -44,10 +44,9 @@ StatusMap build(const Sources& s)
     }
     if (s.muted)
         out["system.muted"] = on(*s.muted);
-    constexpr std::string_view internal = ActionRunner::kKeysTogglePrefix;
     for (const auto& [key, state] : s.toggles)
-        if (key.compare(0, internal.size(), internal) != 0)
-            out["toggle." + key] = on(state);
+        if (!key.starts_with(ActionRunner::kKeysTogglePrefix))
+            out[std::string(ActionRunner::kToggleStatusPrefix) + key] = on(state);
     for (const auto& [key, value] : s.mackie)
         out[key] = value;
     return out;
