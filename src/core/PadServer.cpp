@@ -20,7 +20,7 @@ std::vector<std::string> localIPv4Addresses(const std::vector<InterfaceAddress>&
         if (a.family != InterfaceAddress::Family::ipv4 || !a.up || a.loopback)
             continue;
         const std::string& n = a.interface;
-        if (n.rfind("en", 0) == 0 || n.rfind("eth", 0) == 0 || n.rfind("wl", 0) == 0)
+        if (n.starts_with("en") || n.starts_with("eth") || n.starts_with("wl"))
             out.push_back(a.address);
     }
     return out;
@@ -87,6 +87,14 @@ PadServer::PadServer(Setup setup, QObject* parent)
     connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock);
     system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace);
+    // Made before anything that can report: OBS and the surface ask for the status at once.
+    runner_ = std::make_unique<ActionRunner>(*injector_, *obs_, *system_, setup_.midi, setup_.mackie, setup_.clock,
+        setup_.scheduler);
+    // The entries the runner reports are not used: the whole status is worked out anew.
+    runner_->onStatus = [this](const StatusMap&) { pushStatus(); };
+    runner_->log = [this](const std::string& line) { log(line); };
+    injector_->onUntrusted = [this] { log(kUntrustedLine); };
+    runner_->onRemember = [this](const std::string& controlId, std::int64_t percent) { remember(controlId, percent); };
 
     startListener();
     observeFrontApp();
@@ -104,13 +112,6 @@ PadServer::PadServer(Setup setup, QObject* parent)
     };
     setup_.mackie.start();
 
-    runner_ = std::make_unique<ActionRunner>(*injector_, *obs_, *system_, setup_.midi, setup_.mackie, setup_.clock,
-        setup_.scheduler);
-    // The entries the runner reports are not used: the whole status is worked out anew.
-    runner_->onStatus = [this](const StatusMap&) { pushStatus(); };
-    runner_->log = [this](const std::string& line) { log(line); };
-    injector_->onUntrusted = [this] { log(kUntrustedLine); };
-    runner_->onRemember = [this](const std::string& controlId, std::int64_t percent) { remember(controlId, percent); };
     // The pairing code is never written to the activity log: no onCodeChange.
 
     scheduleTick();

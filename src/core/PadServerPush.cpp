@@ -10,10 +10,8 @@ namespace corvane {
 
 StatusMap PadServer::currentStatus()
 {
-    // OBS and the surface may report while the server is still being made, before the runner.
-    static const std::map<std::string, bool> noToggles;
     return padStatus::build({obs_->status(), system_->readSystemVolume(), system_->readSystemMuted(),
-                             runner_ ? runner_->toggles() : noToggles, setup_.mackie.status()});
+                             runner_->toggles(), setup_.mackie.status()});
 }
 
 void PadServer::pushStatus()
