@@ -57,11 +57,6 @@ const Json* arrayField(const Json& obj, const char* key)
     return v && v->is_array() ? v : nullptr;
 }
 
-bool endsWith(const std::string& text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool isMicrophone(const std::string& kind)
 {
     return kind.find("input_capture") != std::string::npos;
@@ -501,9 +496,9 @@ void OBSClient::handleEvent(const std::string& eventType, const Json& eventData)
         std::string state = textField(eventData, "outputState").value_or(std::string());
         change([&](OBSStatus& s) {
             s.recording = active();
-            if (endsWith(state, "RESUMED") || endsWith(state, "STOPPED"))
+            if (state.ends_with("RESUMED") || state.ends_with("STOPPED"))
                 s.recordPaused = false;
-            else if (endsWith(state, "PAUSED"))
+            else if (state.ends_with("PAUSED"))
                 s.recordPaused = true;
         });
     } else if (eventType == "StreamStateChanged") {
