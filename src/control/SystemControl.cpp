@@ -104,12 +104,7 @@ void SystemControl::openAppById(const std::string& bundleId, const std::optional
     if (workspace_.hasApplication(bundleId))
         workspace_.openApplication(bundleId);
     else if (name)
-        corvane::openAppNamed(workspace_, *name);
-}
-
-void SystemControl::openAppNamed(const std::string& name)
-{
-    corvane::openAppNamed(workspace_, name);
+        openAppNamed(workspace_, *name);
 }
 
 std::optional<std::string> SystemControl::openURL(const std::optional<std::string>& text)

@@ -32,7 +32,6 @@ public:
     void quitApp(const std::string& bundleId);
     // Opens the application; when it is not installed, tries `name` instead.
     void openAppById(const std::string& bundleId, const std::optional<std::string>& name);
-    void openAppNamed(const std::string& name);
 
     // Opens an existing file or folder, or an http or https address. Anything else is refused
     // and the activity line that says so is returned; nothing is returned when it was opened.
