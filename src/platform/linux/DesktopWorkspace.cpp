@@ -3,6 +3,7 @@
 #include "platform/PreferredLanguages.h"
 #include "platform/linux/DesktopCommand.h"
 #include "platform/linux/DesktopEntries.h"
+#include "platform/linux/ProcessImage.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,13 +96,9 @@ std::vector<Process> ownProcesses()
             continue;
         Process p;
         p.pid = pid;
-        p.exe = QFile::symLinkTarget(QString::fromStdString(base + "/exe"));
-        if (p.exe.endsWith(" (deleted)"))
-            p.exe.chop(10);
-        std::ifstream cmdline(base + "/cmdline", std::ios::binary);
-        std::string arg;
-        while (std::getline(cmdline, arg, '\0'))
-            p.args.push_back(arg);
+        ProcessImage image = processImage(pid);
+        p.exe = QString::fromStdString(image.exe);
+        p.args = std::move(image.args);
         std::ifstream stat(base + "/stat");
         std::string line;
         std::getline(stat, line);

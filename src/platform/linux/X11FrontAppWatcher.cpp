@@ -1,12 +1,13 @@
 #include "platform/linux/X11FrontAppWatcher.h"
 
+#include "platform/linux/ProcessImage.h"
+
 #include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <unistd.h>
 
@@ -123,15 +124,10 @@ struct X11FrontAppWatcher::Impl {
         if (pid != 0 && pid == static_cast<std::uint32_t>(getpid()))
             return std::make_pair(pid, RunningApp{ownIdentifier, std::nullopt});
         if (pid != 0) {
-            std::string proc = "/proc/" + std::to_string(pid);
-            char target[4096];
-            ssize_t n = readlink((proc + "/exe").c_str(), target, sizeof target - 1);
-            if (n > 0)
-                identity.program = fileName(std::string(target, static_cast<std::size_t>(n)));
-            std::ifstream cmdline(proc + "/cmdline", std::ios::binary);
-            std::string argv0;
-            if (std::getline(cmdline, argv0, '\0'))
-                identity.argv0 = fileName(argv0);
+            const ProcessImage image = processImage(static_cast<pid_t>(pid));
+            identity.program = fileName(image.exe);
+            if (!image.args.empty())
+                identity.argv0 = fileName(image.args.front());
         }
         if (identity.instance.empty() && identity.className.empty() && identity.program.empty())
             return std::make_pair(pid, RunningApp{});
