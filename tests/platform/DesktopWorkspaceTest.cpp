@@ -206,6 +206,17 @@ TEST_F(Desktop, ApplicationsOpenByIdNameTranslatedNameOrProgram)
     entry("org.corvane.Sleeper", "Name=Sleeper\nExec=" + sleeper.toUtf8() + " 30\n");
     EXPECT_TRUE(workspace.openApplicationNamed("sleeper"));
     EXPECT_EQ(waitForProcesses(sleeper, 1).size(), 1u);
+
+    // A program started through env is found by its own name, never by "env".
+    const QString dozer = dir.filePath("dozer");
+    ASSERT_TRUE(QFile::copy(sleeper, dozer));
+    entry("org.corvane.Dozer", "Name=Dozer\nExec=env CORVANE_MODE=1 " + dozer.toUtf8() + " 30\n");
+    EXPECT_FALSE(workspace.openApplicationNamed("env"));
+    EXPECT_TRUE(workspace.openApplicationNamed("dozer"));
+    auto dozing = waitForProcesses(dozer, 1);
+    EXPECT_EQ(dozing.size(), 1u);
+    for (auto pid : dozing)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 TEST_F(Desktop, QuittingAsksEveryInstanceOfExactlyThatApplication)

@@ -176,7 +176,7 @@ bool DesktopWorkspace::openApplicationNamed(const std::string& name)
             return launch(e);
     }
     for (const auto& e : entries)
-        if (same(QFileInfo(QString::fromStdString(DesktopCommand::of(e)->argv[0])).fileName().toStdString()))
+        if (same(execProgram(e.exec)))
             return launch(e);
     return false;
 }
