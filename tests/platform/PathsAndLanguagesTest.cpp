@@ -13,16 +13,18 @@ TEST(XdgPaths, FoldersFollowTheBaseDirectoryVariables)
 {
     struct Case {
         std::map<std::string, std::string> env;
-        std::string config, log, defaults;
+        std::string config, log, defaults, data;
     };
     const Case cases[] = {
         {{{"HOME", "/home/u"}},
-         "/home/u/.config/CorvaneReceiver", "/home/u/.local/state/CorvaneReceiver", "/home/u/.config"},
-        {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_STATE_HOME", "/st"}},
-         "/cfg/CorvaneReceiver", "/st/CorvaneReceiver", "/cfg"},
+         "/home/u/.config/CorvaneReceiver", "/home/u/.local/state/CorvaneReceiver", "/home/u/.config",
+         "/home/u/.local/share"},
+        {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_STATE_HOME", "/st"}, {"XDG_DATA_HOME", "/d"}},
+         "/cfg/CorvaneReceiver", "/st/CorvaneReceiver", "/cfg", "/d"},
         // Relative or empty values are ignored.
-        {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel"}, {"XDG_STATE_HOME", ""}},
-         "/home/u/.config/CorvaneReceiver", "/home/u/.local/state/CorvaneReceiver", "/home/u/.config"},
+        {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel"}, {"XDG_STATE_HOME", ""}, {"XDG_DATA_HOME", "d"}},
+         "/home/u/.config/CorvaneReceiver", "/home/u/.local/state/CorvaneReceiver", "/home/u/.config",
+         "/home/u/.local/share"},
     };
     for (const auto& c : cases) {
         XdgPaths paths([&c](const char* name) -> std::optional<std::string> {
@@ -33,6 +35,7 @@ TEST(XdgPaths, FoldersFollowTheBaseDirectoryVariables)
         EXPECT_EQ(paths.configFolder(), c.config);
         EXPECT_EQ(paths.logFolder(), c.log);
         EXPECT_EQ(paths.defaultsFolder(), c.defaults);
+        EXPECT_EQ(paths.dataHome(), c.data);
         EXPECT_EQ(paths.configFile(), c.config + "/config.json");
         EXPECT_EQ(paths.logFile(), c.log + "/CorvaneReceiver.log");
     }

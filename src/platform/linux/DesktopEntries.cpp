@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntries.h"
 
+#include "platform/linux/XdgPaths.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -115,10 +117,7 @@ std::vector<std::string> localeKeys(const std::string& language)
 std::vector<std::string> applicationDirectories()
 {
     std::vector<std::string> dirs;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    dirs.push_back((dataHome + QStringLiteral("/applications")).toStdString());
+    dirs.push_back(XdgPaths().dataHome() + "/applications");
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty())
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");

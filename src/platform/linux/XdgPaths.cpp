@@ -33,6 +33,7 @@ XdgPaths::XdgPaths() : XdgPaths(processEnvironment) { }
 XdgPaths::XdgPaths(Environment environment)
     : configHome_(baseFolder(environment, "XDG_CONFIG_HOME", ".config"))
     , stateHome_(baseFolder(environment, "XDG_STATE_HOME", ".local/state"))
+    , dataHome_(baseFolder(environment, "XDG_DATA_HOME", ".local/share"))
 {
 }
 

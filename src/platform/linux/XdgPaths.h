@@ -19,10 +19,13 @@ public:
     std::string configFolder() const override { return configHome_ + "/CorvaneReceiver"; }
     std::string logFolder() const override { return stateHome_ + "/CorvaneReceiver"; }
     std::string defaultsFolder() const override { return configHome_; }
+    // Where the user's own data lives ($XDG_DATA_HOME, else ~/.local/share).
+    const std::string& dataHome() const { return dataHome_; }
 
 private:
     std::string configHome_;
     std::string stateHome_;
+    std::string dataHome_;
 };
 
 } // namespace corvane
