@@ -61,7 +61,6 @@ TEST(DesktopEntries, OnlyVisibleApplications)
     auto entry = parseDesktopEntry("[Desktop Entry]\r\nType=Application\r\nName=A\\sB\r\nNoDisplay=true\r\n", "x", {});
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "A B");
-    EXPECT_TRUE(entry->noDisplay);
 }
 
 TEST(DesktopEntries, ExecProgramIsTheFileNameOfTheFirstWord)

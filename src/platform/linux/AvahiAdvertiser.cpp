@@ -143,7 +143,6 @@ std::string fitServiceName(std::string name)
 
 struct AvahiAdvertiser::Impl {
     QObject context; // deferred work dies with the advertiser
-    AvahiAdvertiser* owner = nullptr;
     AvahiClient* client = nullptr;
     AvahiEntryGroup* group = nullptr;
     std::optional<Service> wanted;
@@ -213,8 +212,6 @@ struct AvahiAdvertiser::Impl {
         switch (state) {
         case AVAHI_ENTRY_GROUP_ESTABLISHED:
             self->established = self->name;
-            if (self->owner->onEstablished)
-                self->owner->onEstablished();
             break;
         case AVAHI_ENTRY_GROUP_COLLISION:
             self->established.reset();
@@ -269,10 +266,7 @@ struct AvahiAdvertiser::Impl {
     }
 };
 
-AvahiAdvertiser::AvahiAdvertiser() : d(std::make_unique<Impl>())
-{
-    d->owner = this;
-}
+AvahiAdvertiser::AvahiAdvertiser() : d(std::make_unique<Impl>()) { }
 
 AvahiAdvertiser::~AvahiAdvertiser() = default;
 

@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/ServiceAdvertiser.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +22,6 @@ public:
 
     // The name the service is established under on the network, once the daemon confirmed it.
     std::optional<std::string> establishedName() const;
-    // Called each time the daemon confirms the advertisement.
-    std::function<void()> onEstablished;
 
 private:
     struct Impl;

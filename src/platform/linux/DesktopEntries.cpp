@@ -186,8 +186,6 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
             entry.exec = std::string(rawValue); // Exec keeps its own quoting rules
         } else if (key == "StartupWMClass") {
             entry.startupWMClass = value;
-        } else if (key == "NoDisplay") {
-            entry.noDisplay = value == "true";
         } else if (key == "Hidden") {
             hidden = value == "true";
         } else if (key == "Icon") {

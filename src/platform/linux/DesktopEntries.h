@@ -16,7 +16,6 @@ struct DesktopEntry {
     std::string exec;            // the Exec line as written
     std::string startupWMClass;  // StartupWMClass, empty when absent
     std::string path;            // the file it was read from
-    bool noDisplay = false;
     std::vector<std::string> names; // Name and each of its translations, Name first
     std::string icon;
     std::string tryExec;         // TryExec, empty when absent

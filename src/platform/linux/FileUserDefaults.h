@@ -26,8 +26,6 @@ public:
     bool remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
 
-    const std::string& path() const { return path_; }
-
 private:
     bool write();
 
