@@ -1,6 +1,8 @@
 // Starts the built corvane-receiver as a user would, in a private home, on the X display of
 // tests/fixtures/with-xvfb.sh and again headless, and checks that it listens and logs.
-#include "platform/linux/FileUserDefaults.h"
+#include "platform/AppInfo.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/XdgPaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,8 +35,13 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
 {
     QTemporaryDir home;
     const QString root = home.path();
-    // No OBS link: nothing may knock on a real OBS's port.
-    FileUserDefaults(root.toStdString() + "/config/jp.brenmoor.corvane.receiver.json").set("obsEnabled", false);
+    // No OBS link: nothing may knock on a real OBS's port. Stored where the program will look.
+    const XdgPaths paths([&root](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "XDG_CONFIG_HOME")
+            return root.toStdString() + "/config";
+        return std::nullopt;
+    });
+    ASSERT_TRUE(openUserDefaults(paths, kAppIdentifier)->set("obsEnabled", false));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", root);
@@ -70,12 +77,8 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
                                                  : QStringLiteral("キーを出す許可: なし（");
     const QString otherTrustLine = GetParam().desktop ? QStringLiteral("キーを出す許可: なし")
                                                       : QStringLiteral("キーを出す許可: あり");
-    QString log;
-    QTest::qWaitFor([&] {
-        log = readAll(logFile);
-        return log.contains(QStringLiteral("キーを出す許可: "));
-    }, 10000);
-    log = readAll(logFile);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("キーを出す許可: ")); }, 10000));
+    const QString log = readAll(logFile);
     // 47800, or any free port after 47800 turned out to be taken on this machine.
     if (port != 47800) {
         EXPECT_TRUE(log.contains(QStringLiteral("待ち受け失敗: "))) << log.toStdString();
