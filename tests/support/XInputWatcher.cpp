@@ -179,6 +179,24 @@ std::vector<XInputWatcher::Event> XInputWatcher::waitFor(std::size_t count, std:
     return d->collect(count, timeout, false);
 }
 
+std::vector<XInputWatcher::Event> XInputWatcher::waitUntil(
+    const std::function<bool(const std::vector<Event>&)>& done, std::chrono::milliseconds timeout)
+{
+    using namespace std::chrono;
+    std::vector<Event> out;
+    const auto deadline = steady_clock::now() + timeout;
+    while (!done(out)) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left <= milliseconds(0))
+            break;
+        auto more = d->collect(1, left, false);
+        if (more.empty())
+            break;
+        out.push_back(more.front());
+    }
+    return out;
+}
+
 std::vector<XInputWatcher::Event> XInputWatcher::drain(std::chrono::milliseconds quiet)
 {
     return d->collect(SIZE_MAX, quiet, true);

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     bool ready() const;
     // Collects events until `count` more have arrived or `timeout` has passed; returns them.
     std::vector<Event> waitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Collects events until `done` holds for them or `timeout` has passed; returns them.
+    std::vector<Event> waitUntil(const std::function<bool(const std::vector<Event>&)>& done,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Everything that arrives within `quiet` (for checking that nothing more came).
     std::vector<Event> drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
     // The characters typed by the key presses among `events`.

@@ -62,7 +62,9 @@ TEST_F(XTest, TypedTextArrivesWhole)
     injector.keyDown(59, {}, 1); // control
     EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(1)), Seen{"+Control_L"});
     injector.type("Ça va 😀\r\nx_Y");
-    auto typed = watcher.drain();
+    auto typed = watcher.waitUntil([](const auto& events) { return XInputWatcher::typed(events) == "Ça va 😀\nx_Y"; });
+    for (auto& e : watcher.drain())
+        typed.push_back(e);
     EXPECT_EQ(XInputWatcher::typed(typed), "Ça va 😀\nx_Y");
     for (const auto& e : typed) {
         if (e.type == XInputWatcher::Event::Type::keyPress && !e.text.empty()) {
@@ -70,7 +72,8 @@ TEST_F(XTest, TypedTextArrivesWhole)
         }
     }
     injector.releaseAll(1);
-    EXPECT_EQ(XInputWatcher::describe(watcher.drain()), Seen{"-Control_L"});
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(1)), Seen{"-Control_L"});
+    EXPECT_EQ(watcher.drain().size(), 0u);
 }
 
 TEST_F(XTest, EveryKeyOfTheKeyTableReachesItsXKey)
@@ -105,10 +108,12 @@ TEST_F(XTest, EveryKeyOfTheKeyTableReachesItsXKey)
     sink.key(105, false, 0);
     auto f13 = watcher.waitFor(2);
     EXPECT_EQ(XInputWatcher::describe(f13), (Seen{"+F13", "-F13"})) << (f13.empty() ? 0 : f13[0].keycode);
-    // A code without a key sends nothing.
+    // A code without a key sends nothing: the next key's events come first.
     sink.key(63, true, 0);
     sink.key(63, false, 0);
-    EXPECT_EQ(watcher.drain().size(), 0u);
+    sink.key(0, true, 0);
+    sink.key(0, false, 0);
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(2)), (Seen{"+a", "-a"}));
 }
 
 TEST_F(XTest, ModifiersOfOneEventAreAppliedOnlyAroundIt)
@@ -148,7 +153,9 @@ TEST_F(XTest, ClicksScrollingAndMediaKeys)
               (Seen{"+button4", "-button4", "+button4", "-button4", "+button6", "-button6", "+button6", "-button6",
                     "+button7", "-button7"}));
     injector.scroll(0, 1e9); // capped
-    EXPECT_EQ(watcher.drain().size(), 2u * XTestInputSink::maxWheelStepsPerScroll);
+    EXPECT_EQ(watcher.waitFor(2u * XTestInputSink::maxWheelStepsPerScroll).size(),
+              2u * XTestInputSink::maxWheelStepsPerScroll);
+    EXPECT_EQ(watcher.drain().size(), 0u);
 
     for (auto key : {MediaKey::playPause, MediaKey::next, MediaKey::previous, MediaKey::mute, MediaKey::volumeUp,
                      MediaKey::volumeDown})
