@@ -1,28 +1,10 @@
-// The receiver program: migrates former settings, builds the pad server on the real system
-// backends and runs the event loop. Runs on an X11 desktop, or headless (no display: Qt draws
-// offscreen and no input is injected).
+// The receiver program: makes the application and the receiver on the desktop's backends (which
+// move former settings over first) and runs the event loop. Runs on an X11 desktop, or headless
+// (no display: Qt draws offscreen and no input is injected).
 
-#include "control/MIDIOut.h"
-#include "control/MackieControl.h"
-#include "control/VirtualMidiPorts.h"
-#include "core/PadServer.h"
+#include "core/Receiver.h"
 #include "platform/AppInfo.h"
-#include "platform/AppPaths.h"
-#include "platform/Clock.h"
-#include "platform/PreferredLanguages.h"
-#include "platform/RandomSource.h"
-#include "platform/SecretStore.h"
-#include "platform/SettingsMigration.h"
-#include "platform/UserDefaults.h"
-#include "platform/WallClock.h"
-#include "platform/linux/AvahiAdvertiser.h"
-#include "platform/linux/DesktopWorkspace.h"
-#include "platform/linux/LinuxHostInfo.h"
-#include "platform/linux/LinuxNetworkInterfaces.h"
-#include "platform/linux/PulseSystemAudio.h"
-#include "platform/linux/SysfsBacklight.h"
-#include "platform/linux/X11FrontAppWatcher.h"
-#include "platform/linux/XTestInputSink.h"
+#include "platform/linux/LinuxBackends.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -73,28 +55,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(app);
 
-    const std::string identifier(kAppIdentifier);
-    const AppPaths& paths = systemPaths();
-    std::unique_ptr<UserDefaults> defaults = openUserDefaults(paths, identifier);
-    // Before anything reads the settings.
-    migrateFromOldBundleId(identifier, *defaults, paths);
-    setMidiEnvironment(*defaults, identifier);
-
-    const std::vector<std::string> languages = preferredLanguages();
-    XTestInputSink input;
-    DesktopWorkspace workspace(languages);
-    PulseSystemAudio audio;
-    SysfsBacklight backlight;
-    std::unique_ptr<SecretStore> secrets = makeSystemSecretStore();
-    AvahiAdvertiser advertiser;
-    LinuxHostInfo hostInfo;
-    LinuxNetworkInterfaces interfaces;
-    X11FrontAppWatcher frontApps(languages, identifier);
-
-    PadServer server(PadServer::Setup{*defaults, systemClock(), mainScheduler(), systemWallClock(), systemRandom(),
-        advertiser, hostInfo, interfaces, frontApps, input, workspace, audio, backlight, *secrets, MIDIOut::shared(),
-        MackieControl::shared(), paths.configFile(), paths.logFile(), languages, identifier,
-        PadServer::kPreferredPort});
+    LinuxBackends system{std::string(kAppIdentifier)};
+    Receiver receiver(system.backends());
 
     return app.exec();
 }

@@ -65,7 +65,10 @@ bool PadServer::Session::isLocal() const
 PadServer::PadServer(Setup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), log_(setup_.logFile, setup_.wallClock)
 {
-    log_.onChange = [this] { emit stateChanged(); };
+    log_.onChange = [this] {
+        emit activityChanged();
+        emit stateChanged();
+    };
     auto logLine = [guard = QPointer<PadServer>(this)](const std::string& line) {
         if (guard)
             guard->log(line);
@@ -77,7 +80,7 @@ PadServer::PadServer(Setup setup, QObject* parent)
     // The stores and services, in this order.
     obs_ = std::make_unique<OBSClient>(setup_.defaults, setup_.secrets, setup_.scheduler);
     pairing_ = std::make_unique<PairingStore>(setup_.defaults, setup_.clock, setup_.wallClock, setup_.random, logLine);
-    pairing_->onChange = [this] { emit stateChanged(); };
+    connect(pairing_.get(), &PairingStore::changed, this, &PadServer::stateChanged);
     ConfigStore::Setup configSetup;
     configSetup.file = setup_.configFile;
     configSetup.preferredLanguages = setup_.preferredLanguages;

@@ -239,8 +239,8 @@ public:
     void sendConfig(Session& session);
 
     // Stores the settings window's draft as the next revision and sends it to the pads; false
-    // when it could not be stored.
-    bool saveFromSettings(const PadConfig& draft);
+    // when it could not be stored, with the reason in `reason` when given.
+    bool saveFromSettings(const PadConfig& draft, std::string* reason = nullptr);
     // A held volume preset takes the current volume: stored as the next revision and sent.
     void remember(const std::string& controlId, std::int64_t percent);
     static void rememberInProfiles(std::vector<PadConfig::Profile>& profiles, const std::string& controlId,
@@ -248,8 +248,13 @@ public:
     static void rememberInControls(std::vector<PadConfig::Control>& controls, const std::string& controlId,
                                    std::int64_t percent);
 
+    // "キーを出す許可: …" for the permission as it is now.
+    std::string permissionLine() const { return trustedText(trusted_); }
+
 signals:
     void stateChanged();
+    // A new activity line (stateChanged() follows as well).
+    void activityChanged();
 
 private:
     // The front application or an OBS state, in the form of each protocol.
@@ -278,8 +283,9 @@ private:
     void configEdit(const PadEvent& event, Session& session);
     void configUpload(Session& session);
     void broadcastConfig();
-    // Stores `draft` as the next revision; on failure writes `failureLine` with the reason.
-    bool storeNext(const PadConfig& draft, const std::string& failureLine);
+    // Stores `draft` as the next revision; on failure writes `failureLine` with the reason and
+    // puts the reason in `reason` when given.
+    bool storeNext(const PadConfig& draft, const std::string& failureLine, std::string* reason = nullptr);
 
     Setup setup_;
     ActivityLog log_;

@@ -149,23 +149,25 @@ void PadServer::configEdit(const PadEvent& event, Session& session)
     }
 }
 
-bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine)
+bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine, std::string* reason)
 {
+    auto fail = [&](const std::string& why) {
+        log(failureLine + why);
+        if (reason)
+            *reason = why;
+        return false;
+    };
     auto next = configStore_->successor(draft);
-    if (!next) {
-        log(failureLine + kNoNextRevision);
-        return false;
-    }
-    if (!configStore_->save(std::move(*next))) {
-        log(failureLine + kNotWritten);
-        return false;
-    }
+    if (!next)
+        return fail(kNoNextRevision);
+    if (!configStore_->save(std::move(*next)))
+        return fail(kNotWritten);
     return true;
 }
 
-bool PadServer::saveFromSettings(const PadConfig& draft)
+bool PadServer::saveFromSettings(const PadConfig& draft, std::string* reason)
 {
-    if (!storeNext(draft, kSettingsNotStored))
+    if (!storeNext(draft, kSettingsNotStored, reason))
         return false;
     log("設定画面で保存しました（版 " + std::to_string(configStore_->config().revision) + "）");
     broadcastConfig();

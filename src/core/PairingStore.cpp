@@ -55,8 +55,8 @@ Json PairingStore::Device::encode() const
 }
 
 PairingStore::PairingStore(UserDefaults& defaults, const Clock& clock, const WallClock& wallClock,
-    RandomSource& random, std::function<void(const std::string&)> log)
-    : defaults_(defaults), clock_(clock), wallClock_(wallClock), random_(random)
+    RandomSource& random, std::function<void(const std::string&)> log, QObject* parent)
+    : QObject(parent), defaults_(defaults), clock_(clock), wallClock_(wallClock), random_(random)
 {
     code_ = freshCode();
     load(log);
@@ -92,12 +92,6 @@ double PairingStore::secondsSince2001() const
     return static_cast<double>(ms) / 1000.0 - kEpoch2001;
 }
 
-void PairingStore::changed()
-{
-    if (onChange)
-        onChange();
-}
-
 std::string PairingStore::freshCode()
 {
     // Reject draws from the incomplete last block of 10,000 so every code is equally likely.
@@ -118,7 +112,7 @@ std::string PairingStore::freshCode()
 void PairingStore::setCode(std::string code)
 {
     code_ = std::move(code);
-    changed();
+    emit changed();
     if (onCodeChange)
         onCodeChange(code_);
 }
@@ -189,7 +183,7 @@ PairingStore::Result PairingStore::pair(const std::optional<std::string>& device
         removeDevice(*deviceId);
         devices_.push_back(Device{*deviceId, name, tokenHash(token), secondsSince2001()});
         save();
-        changed();
+        emit changed();
         return {true, token};
     }
 
@@ -237,7 +231,7 @@ void PairingStore::removeDevice(const std::string& id)
 {
     auto removed = std::erase_if(devices_, [&](const Device& d) { return d.id == id; });
     if (removed)
-        changed();
+        emit changed();
 }
 
 } // namespace corvane

@@ -8,6 +8,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/WallClock.h"
 
+#include <QObject>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -18,7 +20,8 @@
 
 namespace corvane {
 
-class PairingStore {
+class PairingStore : public QObject {
+    Q_OBJECT
 public:
     struct Device {
         std::string id;        // the pad's device id, never empty
@@ -49,7 +52,7 @@ public:
     // side key ("pairedDevices.unreadable-YYYYMMDD-HHMMSS"), reported through `log`, and the
     // store starts without devices.
     PairingStore(UserDefaults& defaults, const Clock& clock, const WallClock& wallClock, RandomSource& random,
-        std::function<void(const std::string&)> log = {});
+        std::function<void(const std::string&)> log = {}, QObject* parent = nullptr);
 
     const std::vector<Device>& devices() const { return devices_; }
     const std::string& code() const { return code_; }
@@ -57,8 +60,6 @@ public:
     // Called after every change of the code, with the new code. The server leaves it unset: the
     // code never reaches the activity log.
     std::function<void(const std::string&)> onCodeChange;
-    // Called after the devices or the code changed, for the views.
-    std::function<void()> onChange;
 
     // One pairing attempt by the pad on `host` (the connection's remote host text).
     Result pair(const std::optional<std::string>& deviceId, const std::string& name,
@@ -86,6 +87,10 @@ public:
     static inline const std::string kBurstText = "間違いが多いので、1 分ほど待ってからやり直してください";
     static inline const std::string kWrongCode = "番号が違います。Mac のメニューに出ている 4 桁を入れてください";
 
+signals:
+    // The devices or the code changed; any number of views may listen.
+    void changed();
+
 private:
     struct Failures {
         int count = 0;
@@ -94,8 +99,6 @@ private:
 
     void load(const std::function<void(const std::string&)>& log);
     double secondsSince2001() const;
-    void changed();
-
     UserDefaults& defaults_;
     const Clock& clock_;
     const WallClock& wallClock_;

@@ -3,7 +3,8 @@
 
 namespace corvane {
 
-// The volume and mute state of the default audio output, asked afresh on every call.
+// The volume and mute state of the default audio output. Reads return what the backend last heard
+// from the sound system and never wait for it, so they may be called from the event loop at will.
 class SystemAudio {
 public:
     virtual ~SystemAudio() = default;

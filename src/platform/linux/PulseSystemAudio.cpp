@@ -3,8 +3,9 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <functional>
+#include <mutex>
 
 namespace corvane {
 
@@ -12,167 +13,233 @@ namespace {
 
 constexpr const char* defaultSink = "@DEFAULT_SINK@";
 
-struct SinkState {
-    bool found = false;
-    bool failed = false;
-    pa_cvolume volume{};
-    bool muted = false;
-};
-
-void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata)
-{
-    auto* state = static_cast<SinkState*>(userdata);
-    if (eol < 0) {
-        state->failed = true;
-    } else if (eol == 0 && info) {
-        state->found = true;
-        state->volume = info->volume;
-        state->muted = info->mute != 0;
-    }
-}
-
 } // namespace
 
+// Everything below runs on the loop's thread, except where a method says it takes the loop's
+// lock; the kept values are guarded by `mutex` for the readers on the main thread.
 struct PulseSystemAudio::Impl {
     std::string server;
-    pa_mainloop* loop = nullptr;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_mainloop_api* api = nullptr;
     pa_context* context = nullptr;
+    pa_time_event* retry = nullptr;
+    std::chrono::milliseconds retryDelay = kRetryFirst;
+    std::atomic<int> attempts{0};
 
-    ~Impl()
+    mutable std::mutex mutex;
+    bool known = false; // a sink answered since the last connection
+    pa_cvolume volume{};
+    bool muted = false;
+
+    void start()
     {
+        loop = pa_threaded_mainloop_new();
+        if (!loop)
+            return;
+        api = pa_threaded_mainloop_get_api(loop);
+        pa_threaded_mainloop_lock(loop);
+        connect();
+        pa_threaded_mainloop_unlock(loop);
+        pa_threaded_mainloop_start(loop);
+    }
+
+    void stop()
+    {
+        if (!loop)
+            return;
+        pa_threaded_mainloop_lock(loop);
+        if (retry) {
+            api->time_free(retry);
+            retry = nullptr;
+        }
         drop();
-        if (loop)
-            pa_mainloop_free(loop);
+        pa_threaded_mainloop_unlock(loop);
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+        loop = nullptr;
+    }
+
+    void forget()
+    {
+        std::lock_guard lock(mutex);
+        known = false;
     }
 
     void drop()
     {
         if (!context)
             return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
         pa_context_disconnect(context);
         pa_context_unref(context);
         context = nullptr;
+        forget();
     }
 
-    // Runs the loop until `done` or the time is up; false on time-out or a lost connection.
-    bool runUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
+    void connect()
     {
-        while (!done()) {
-            auto state = pa_context_get_state(context);
-            if (!PA_CONTEXT_IS_GOOD(state))
-                return false;
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            if (pa_mainloop_prepare(loop, static_cast<int>(left.count())) < 0 || pa_mainloop_poll(loop) < 0 ||
-                pa_mainloop_dispatch(loop) < 0)
-                return false;
+        ++attempts;
+        context = pa_context_new(api, "CorvaneReceiver");
+        if (!context) {
+            scheduleRetry();
+            return;
         }
-        return true;
-    }
-
-    bool connected(std::chrono::steady_clock::time_point deadline)
-    {
-        if (context && pa_context_get_state(context) == PA_CONTEXT_READY)
-            return true;
-        drop();
-        if (!loop)
-            loop = pa_mainloop_new();
-        if (!loop)
-            return false;
-        context = pa_context_new(pa_mainloop_get_api(loop), "CorvaneReceiver");
-        if (!context)
-            return false;
+        pa_context_set_state_callback(context, &Impl::onState, this);
         if (pa_context_connect(context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             drop();
-            return false;
+            scheduleRetry();
         }
-        if (!runUntil([this] { return pa_context_get_state(context) == PA_CONTEXT_READY; }, deadline)) {
-            drop();
-            return false;
-        }
-        return true;
     }
 
-    // Waits for an operation to end; a connection left in an unknown state is dropped.
-    bool finish(pa_operation* op, std::chrono::steady_clock::time_point deadline)
+    void scheduleRetry()
     {
-        if (!op) {
-            drop();
-            return false;
+        if (retry)
+            return;
+        timeval when{};
+        pa_gettimeofday(&when);
+        pa_timeval_add(&when, static_cast<pa_usec_t>(retryDelay.count()) * PA_USEC_PER_MSEC);
+        retry = api->time_new(api, &when, &Impl::onRetry, this);
+        retryDelay = std::min(retryDelay * 2, kRetryMost);
+    }
+
+    static void onRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* userdata)
+    {
+        auto* self = static_cast<Impl*>(userdata);
+        api->time_free(event);
+        self->retry = nullptr;
+        self->connect();
+    }
+
+    static void onState(pa_context* context, void* userdata)
+    {
+        auto* self = static_cast<Impl*>(userdata);
+        switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY: {
+            self->retryDelay = kRetryFirst;
+            pa_context_set_subscribe_callback(context, &Impl::onEvent, self);
+            auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+            if (auto* op = pa_context_subscribe(context, mask, nullptr, nullptr))
+                pa_operation_unref(op);
+            self->askSink();
+            break;
         }
-        bool ok = runUntil([&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, deadline);
-        if (!ok)
-            pa_operation_cancel(op);
-        pa_operation_unref(op);
-        if (!ok)
-            drop();
-        return ok;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            self->drop();
+            self->scheduleRetry();
+            break;
+        default:
+            break;
+        }
     }
 
-    std::optional<SinkState> sink(std::chrono::steady_clock::time_point deadline)
+    // A change of any sink or of the server (a new default output) asks for the default again.
+    static void onEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* userdata)
     {
-        if (!connected(deadline))
-            return std::nullopt;
-        SinkState state;
-        auto* op = pa_context_get_sink_info_by_name(context, defaultSink, onSinkInfo, &state);
-        if (!finish(op, deadline) || state.failed || !state.found)
-            return std::nullopt;
-        return state;
+        static_cast<Impl*>(userdata)->askSink();
     }
 
-    static std::chrono::steady_clock::time_point deadline()
+    void askSink()
     {
-        return std::chrono::steady_clock::now() + PulseSystemAudio::timeout;
+        if (!context)
+            return;
+        if (auto* op = pa_context_get_sink_info_by_name(context, defaultSink, &Impl::onSinkInfo, this))
+            pa_operation_unref(op);
+    }
+
+    static void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata)
+    {
+        auto* self = static_cast<Impl*>(userdata);
+        if (eol < 0) { // no default output
+            self->forget();
+            return;
+        }
+        if (eol > 0 || !info)
+            return;
+        std::lock_guard lock(self->mutex);
+        self->known = pa_cvolume_valid(&info->volume);
+        self->volume = info->volume;
+        self->muted = info->mute != 0;
+    }
+
+    // Runs `send` on the loop's thread with a ready connection; nothing when there is none.
+    template <typename Send>
+    void whenReady(Send send)
+    {
+        if (!loop)
+            return;
+        pa_threaded_mainloop_lock(loop);
+        if (context && pa_context_get_state(context) == PA_CONTEXT_READY) {
+            if (pa_operation* op = send(context))
+                pa_operation_unref(op);
+        }
+        pa_threaded_mainloop_unlock(loop);
     }
 };
 
 PulseSystemAudio::PulseSystemAudio(std::string server) : d(std::make_unique<Impl>())
 {
     d->server = std::move(server);
+    d->start();
 }
 
-PulseSystemAudio::~PulseSystemAudio() = default;
+PulseSystemAudio::~PulseSystemAudio()
+{
+    d->stop();
+}
+
+int PulseSystemAudio::connectionAttempts() const
+{
+    return d->attempts.load();
+}
 
 std::optional<float> PulseSystemAudio::volume()
 {
-    auto state = d->sink(Impl::deadline());
-    if (!state || !pa_cvolume_valid(&state->volume))
+    std::lock_guard lock(d->mutex);
+    if (!d->known)
         return std::nullopt;
-    double share = double(pa_cvolume_max(&state->volume)) / PA_VOLUME_NORM;
+    double share = double(pa_cvolume_max(&d->volume)) / PA_VOLUME_NORM;
     return static_cast<float>(std::clamp(share, 0.0, 1.0));
 }
 
 void PulseSystemAudio::setVolume(float level)
 {
-    auto until = Impl::deadline();
-    auto state = d->sink(until);
-    if (!state || !pa_cvolume_valid(&state->volume))
-        return;
-    auto target = static_cast<pa_volume_t>(std::lround(std::clamp(double(level), 0.0, 1.0) * PA_VOLUME_NORM));
-    pa_cvolume volume = state->volume;
-    if (pa_cvolume_max(&volume) > PA_VOLUME_MUTED)
-        pa_cvolume_scale(&volume, target);
-    else
-        pa_cvolume_set(&volume, volume.channels, target);
-    // The result is not looked at: a sink gone meanwhile simply keeps nothing.
-    d->finish(pa_context_set_sink_volume_by_name(d->context, defaultSink, &volume, nullptr, nullptr), until);
+    pa_cvolume volume{};
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->known)
+            return;
+        auto target = static_cast<pa_volume_t>(std::lround(std::clamp(double(level), 0.0, 1.0) * PA_VOLUME_NORM));
+        volume = d->volume;
+        if (pa_cvolume_max(&volume) > PA_VOLUME_MUTED)
+            pa_cvolume_scale(&volume, target);
+        else
+            pa_cvolume_set(&volume, volume.channels, target);
+        // Kept at once, so a read right after sees it; the server's event confirms it.
+        d->volume = volume;
+    }
+    // The result is not waited for: a sink gone meanwhile simply keeps nothing.
+    d->whenReady([&](pa_context* c) { return pa_context_set_sink_volume_by_name(c, defaultSink, &volume, nullptr, nullptr); });
 }
 
 std::optional<bool> PulseSystemAudio::muted()
 {
-    auto state = d->sink(Impl::deadline());
-    if (!state)
+    std::lock_guard lock(d->mutex);
+    if (!d->known)
         return std::nullopt;
-    return state->muted;
+    return d->muted;
 }
 
 void PulseSystemAudio::setMuted(bool muted)
 {
-    auto until = Impl::deadline();
-    if (!d->connected(until))
-        return;
-    d->finish(pa_context_set_sink_mute_by_name(d->context, defaultSink, muted ? 1 : 0, nullptr, nullptr), until);
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->known)
+            return;
+        d->muted = muted;
+    }
+    d->whenReady([&](pa_context* c) { return pa_context_set_sink_mute_by_name(c, defaultSink, muted ? 1 : 0, nullptr, nullptr); });
 }
 
 } // namespace corvane

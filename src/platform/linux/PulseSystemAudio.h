@@ -8,11 +8,17 @@
 namespace corvane {
 
 // The default output ("@DEFAULT_SINK@") of the PulseAudio server, or of PipeWire's pulse server.
-// Each call asks the server and waits for the answer, at most `timeout`; a server that is
-// missing or does not answer makes reads absent and writes do nothing. The volume is the loudest
-// channel as a share of 100 % (what desktops show), capped at 1; setting it keeps the balance.
+// One connection, run on its own thread, follows the server's change events and keeps the
+// volume and mute; reads return the kept values and never wait for the server, and writes are
+// sent without waiting for an answer. A server that is missing, goes away or does not answer
+// makes reads absent; it is tried again after kRetryFirst, each further failure doubling the wait
+// up to kRetryMost. The volume is the loudest channel as a share of 100 % (what desktops show),
+// capped at 1; setting it keeps the balance.
 class PulseSystemAudio final : public SystemAudio {
 public:
+    static constexpr std::chrono::milliseconds kRetryFirst{3000};
+    static constexpr std::chrono::milliseconds kRetryMost{30000};
+
     // `server` is a server address as PULSE_SERVER takes it; empty finds the user's own server.
     explicit PulseSystemAudio(std::string server = {});
     ~PulseSystemAudio() override;
@@ -24,7 +30,8 @@ public:
     std::optional<bool> muted() override;
     void setMuted(bool muted) override;
 
-    static constexpr std::chrono::milliseconds timeout{1000};
+    // How many times a connection to the server was begun (for tests of the back-off).
+    int connectionAttempts() const;
 
 private:
     struct Impl;

@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 using namespace corvane;
 
@@ -41,6 +44,22 @@ bool pactlMuted()
     return pactl({"get-sink-mute", "@DEFAULT_SINK@"}).find("yes") != std::string::npos;
 }
 
+// The backend hears of changes through the server's events, a moment after they happen.
+bool eventually(const std::function<bool()>& condition)
+{
+    using namespace std::chrono_literals;
+    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(5ms))
+        if (condition())
+            return true;
+    return condition();
+}
+
+bool near(std::optional<float> value, float expected, float tolerance = 0.001f)
+{
+    return value && std::fabs(*value - expected) <= tolerance;
+}
+
 struct Pulse : ::testing::Test {
     PulseSystemAudio audio; // found through PULSE_SERVER, as a user's own server would be
 
@@ -49,6 +68,7 @@ struct Pulse : ::testing::Test {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "run under with-pulseaudio.sh";
         pactl({"set-sink-volume", "@DEFAULT_SINK@", "100%"});
         pactl({"set-sink-mute", "@DEFAULT_SINK@", "0"});
+        ASSERT_TRUE(eventually([&] { return audio.volume() == 1.0f && audio.muted() == false; }));
     }
 };
 
@@ -57,54 +77,52 @@ struct Pulse : ::testing::Test {
 TEST_F(Pulse, VolumeAndMuteSetHereAreReadBackHereAndByPactl)
 {
     audio.setVolume(0.5f);
-    ASSERT_TRUE(audio.volume().has_value());
-    EXPECT_NEAR(*audio.volume(), 0.5f, 1.0f / 65536);
-    EXPECT_EQ(pactlPercents(), (std::vector<int>{50, 50}));
+    EXPECT_TRUE(near(audio.volume(), 0.5f, 1.0f / 65536)); // kept at once
+    EXPECT_TRUE(eventually([] { return pactlPercents() == std::vector<int>{50, 50}; }));
+    EXPECT_TRUE(near(audio.volume(), 0.5f, 1.0f / 65536));
 
     audio.setMuted(true);
     EXPECT_EQ(audio.muted(), true);
-    EXPECT_TRUE(pactlMuted());
+    EXPECT_TRUE(eventually([] { return pactlMuted(); }));
     audio.setMuted(false);
     EXPECT_EQ(audio.muted(), false);
-    EXPECT_FALSE(pactlMuted());
+    EXPECT_TRUE(eventually([] { return !pactlMuted(); }));
 }
 
-TEST_F(Pulse, ChangesMadeElsewhereAreSeenAtOnce)
+TEST_F(Pulse, ChangesMadeElsewhereAreHeardFromTheServer)
 {
     pactl({"set-sink-volume", "@DEFAULT_SINK@", "30%"});
     pactl({"set-sink-mute", "@DEFAULT_SINK@", "1"});
-    ASSERT_TRUE(audio.volume().has_value());
-    EXPECT_NEAR(*audio.volume(), 0.3f, 0.001f);
-    EXPECT_EQ(audio.muted(), true);
+    EXPECT_TRUE(eventually([&] { return near(audio.volume(), 0.3f) && audio.muted() == true; }));
 
     // Louder than 100 % reads as full.
     pactl({"set-sink-volume", "@DEFAULT_SINK@", "150%"});
-    EXPECT_EQ(audio.volume(), 1.0f);
+    EXPECT_TRUE(eventually([&] { return audio.volume() == 1.0f; }));
 
     // The balance between channels is kept; the loudest channel is the volume.
     pactl({"set-sink-volume", "@DEFAULT_SINK@", "20%", "40%"});
-    EXPECT_NEAR(*audio.volume(), 0.4f, 0.001f);
+    EXPECT_TRUE(eventually([&] { return near(audio.volume(), 0.4f); }));
     audio.setVolume(0.8f);
-    EXPECT_EQ(pactlPercents(), (std::vector<int>{40, 80}));
+    EXPECT_TRUE(eventually([] { return pactlPercents() == std::vector<int>{40, 80}; }));
 
     // From silence every channel comes up alike.
     pactl({"set-sink-volume", "@DEFAULT_SINK@", "0%"});
-    EXPECT_EQ(audio.volume(), 0.0f);
+    EXPECT_TRUE(eventually([&] { return audio.volume() == 0.0f; }));
     audio.setVolume(0.25f);
-    EXPECT_EQ(pactlPercents(), (std::vector<int>{25, 25}));
+    EXPECT_TRUE(eventually([] { return pactlPercents() == std::vector<int>{25, 25}; }));
 }
 
-TEST_F(Pulse, TheDefaultOutputIsAskedForAfreshEveryTime)
+TEST_F(Pulse, ANewDefaultOutputIsFollowed)
 {
     auto module = pactl({"load-module", "module-null-sink", "sink_name=corvane_second"});
     pactl({"set-sink-volume", "corvane_second", "10%"});
     pactl({"set-default-sink", "corvane_second"});
-    EXPECT_NEAR(audio.volume().value_or(-1), 0.1f, 0.001f);
+    EXPECT_TRUE(eventually([&] { return near(audio.volume(), 0.1f); }));
     audio.setVolume(0.6f);
-    EXPECT_EQ(pactlPercents(), (std::vector<int>{60, 60}));
+    EXPECT_TRUE(eventually([] { return pactlPercents() == std::vector<int>{60, 60}; }));
 
     pactl({"set-default-sink", "corvane_test"});
-    EXPECT_EQ(audio.volume(), 1.0f);
+    EXPECT_TRUE(eventually([&] { return audio.volume() == 1.0f; }));
     pactl({"unload-module", QString::fromStdString(module).trimmed()});
 }
 
@@ -117,7 +135,7 @@ TEST_F(Pulse, SystemControlClampsOnTheRealOutput)
     EXPECT_EQ(system.readSystemVolume(), 1.0f);
     system.setSystemVolume(-0.2f);
     EXPECT_EQ(system.readSystemVolume(), 0.0f);
-    EXPECT_EQ(pactlPercents(), (std::vector<int>{0, 0}));
     system.setSystemMuted(true);
     EXPECT_EQ(system.readSystemMuted(), true);
+    EXPECT_TRUE(eventually([] { return pactlPercents() == std::vector<int>{0, 0} && pactlMuted(); }));
 }

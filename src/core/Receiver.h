@@ -1,0 +1,119 @@
+#pragma once
+// The receiver: the pad server with the stores and services it drives, made in start-up order on
+// the given backends. The windows see it through this face alone: read-only state with a signal
+// for each part of it, and the few commands a view may give. A view cannot store the
+// configuration any other way than saveDraft. One per process; main thread only.
+
+#include "control/MIDIOut.h"
+#include "control/MackieControl.h"
+#include "core/PadServer.h"
+#include "core/PairingStore.h"
+#include "model/ConfigStore.h"
+#include "model/OBSStatus.h"
+#include "model/PadConfig.h"
+#include "platform/Backends.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class Receiver : public QObject {
+    Q_OBJECT
+public:
+    // The OBS link as the user sets it.
+    struct OBSSettings {
+        bool enabled = true;
+        std::int64_t port = OBSClient::kDefaultPort;
+        std::string password;
+        bool operator==(const OBSSettings&) const = default;
+    };
+
+    // What became of a save.
+    struct SaveOutcome {
+        bool saved = false;
+        // Why it was not saved, as the activity line says it ("（設定ファイルに書き込めません）").
+        std::string reason;
+    };
+
+    // Starts listening for pads at once.
+    explicit Receiver(const Backends& backends, QObject* parent = nullptr);
+    ~Receiver() override;
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    // ---- State (read-only) ----
+    // The stored configuration; configChanged() follows every new document.
+    const ConfigStore& configStore() const { return server_->configStore(); }
+    const PadConfig& config() const { return server_->configStore().config(); }
+
+    // Pads; padsChanged() follows every change.
+    bool listening() const { return server_->listening(); }
+    std::uint16_t port() const { return server_->port(); }
+    // Names of the authorised pads, sorted.
+    const std::vector<std::string>& clients() const { return server_->clients(); }
+    // Names of the pads that said hello and wait for pairing, sorted.
+    const std::vector<std::string>& waitingForPairing() const { return server_->waitingForPairing(); }
+    std::vector<PadServer::ConnectedDevice> connectedDevices() const { return server_->connectedDevices(); }
+    const std::string& frontApp() const { return server_->frontApp(); }
+    // Whether input can be injected; permissionLine() is the line the windows show for it.
+    bool trusted() const { return server_->trusted(); }
+    std::string permissionLine() const;
+
+    // Pairing; pairingChanged() follows a new code or a change of the devices.
+    const std::string& pairingCode() const { return server_->pairing().code(); }
+    const std::vector<PairingStore::Device>& pairedDevices() const { return server_->pairing().devices(); }
+    // The store itself, for views that observe its changed() signal directly.
+    const PairingStore& pairing() const { return server_->pairing(); }
+
+    // OBS; obsStatusChanged() and obsSettingsChanged() follow changes.
+    const OBSStatus& obsStatus() const { return server_->obs().status(); }
+    OBSSettings obsSettings() const;
+
+    // The virtual MIDI ports' names as other programs see them.
+    const std::string& midiPortName() const { return midi_->portName(); }
+    const std::string& mackiePortName() const { return mackie_->portName(); }
+
+    // The newest activity lines, newest first; activityChanged() follows every new line.
+    const std::vector<std::string>& recentActivity() const { return server_->recent(); }
+
+    // The volume and mute of the default output as the sound backend last heard them; never
+    // waits for the sound server.
+    std::optional<float> systemVolume() const;
+    std::optional<bool> systemMuted() const;
+
+    // ---- Commands ----
+    // Stores the editor's draft as the next revision, writes its activity line and sends it to
+    // the pads. On failure the line gives the reason, nothing is sent, and the outcome carries it.
+    SaveOutcome saveDraft(const PadConfig& draft);
+    // Forgets a paired device and closes its live connections.
+    void removePairedDevice(const std::string& deviceId);
+    // Stores the OBS switch, port and password, and links anew when any of them changed.
+    void setOBSSettings(const OBSSettings& settings);
+
+    // The pad server, for the receiver's own tests and benchmarks; views never use it.
+    PadServer& serverForTests() { return *server_; }
+
+signals:
+    void configChanged();
+    void padsChanged();
+    void pairingChanged();
+    void obsStatusChanged();
+    void obsSettingsChanged();
+    void activityChanged();
+    // Pads started waiting for pairing: the program shows the settings window with the code.
+    void pairingWaitStarted();
+
+private:
+    Backends backends_;
+    std::unique_ptr<MIDIOut> midi_;
+    std::unique_ptr<MackieControl> mackie_;
+    std::unique_ptr<PadServer> server_;
+};
+
+} // namespace corvane
