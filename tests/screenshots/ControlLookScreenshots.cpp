@@ -63,12 +63,21 @@ void label(QPainter& p, const QRectF& box, const QString& text, int pixels, QCol
     p.drawText(box, align | Qt::TextWordWrap, text);
 }
 
+// Draws the widget in every run (so drawing faults show under the sanitizers) and writes its
+// picture when screenshots are wanted.
+void save(QWidget& widget, const QString& name)
+{
+    const QImage image = widget.grab().toImage();
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
+    if (test::screenshotsWanted()) {
+        EXPECT_FALSE(test::saveScreenshot(widget, name).isEmpty()) << name.toStdString();
+    }
+}
+
 class ControlLookScreenshots : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!test::screenshotsWanted())
-            GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR is not set";
         setArtImageLoader({});
     }
 };
@@ -98,7 +107,7 @@ TEST_F(ControlLookScreenshots, KnobStyles)
                                values[v]);
         }
     });
-    EXPECT_FALSE(test::saveScreenshot(sheet, QStringLiteral("art-knob-styles")).isEmpty());
+    save(sheet, QStringLiteral("art-knob-styles"));
 }
 
 TEST_F(ControlLookScreenshots, FaderStyles)
@@ -119,7 +128,7 @@ TEST_F(ControlLookScreenshots, FaderStyles)
             }
         }
     });
-    EXPECT_FALSE(test::saveScreenshot(sheet, QStringLiteral("art-fader-styles")).isEmpty());
+    save(sheet, QStringLiteral("art-fader-styles"));
 }
 
 TEST_F(ControlLookScreenshots, FallbackShapes)
@@ -136,7 +145,7 @@ TEST_F(ControlLookScreenshots, FallbackShapes)
         for (int v = 0; v < 3; ++v)
             FaderArt::paint(p, QRectF(10 + v * 60, 190, 50, 100), fader, v / 2.0);
     });
-    EXPECT_FALSE(test::saveScreenshot(sheet, QStringLiteral("art-fallback-shapes")).isEmpty());
+    save(sheet, QStringLiteral("art-fallback-shapes"));
 }
 
 
@@ -285,7 +294,7 @@ void tileSheet(double size, bool selected, const QString& name)
     f2->move(int(fx + size + gap), int(gap));
     const int rows = int((controls.size() + perRow - 1) / perRow);
     sheet.setFixedSize(int(fx + 2 * (size + gap)), int(gap + std::max(double(rows) * (size + gap), tall + gap)));
-    EXPECT_FALSE(test::saveScreenshot(sheet, name).isEmpty());
+    save(sheet, name);
 }
 
 TEST_F(ControlLookScreenshots, Tiles64)
@@ -325,7 +334,7 @@ void symbolSheet(const QString& title, const std::vector<std::string>& names, co
                   Qt::AlignHCenter | Qt::AlignTop);
         }
     });
-    EXPECT_FALSE(test::saveScreenshot(sheet, file).isEmpty());
+    save(sheet, file);
 }
 
 TEST_F(ControlLookScreenshots, IconPickerSymbols)
@@ -412,7 +421,7 @@ TEST_F(ControlLookScreenshots, IconFallbacks)
             drawSymbol(p, QRectF(10 + i * 70, y + 34, 60, 60), names[i], 40, Qt::white);
         useSymbolFontFile(defaultSymbolFontFile());
     });
-    EXPECT_FALSE(test::saveScreenshot(grid, QStringLiteral("icons-fallbacks")).isEmpty());
+    save(grid, QStringLiteral("icons-fallbacks"));
 }
 
 } // namespace
