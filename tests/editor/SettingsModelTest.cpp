@@ -1,0 +1,608 @@
+#include "editor/SettingsModel.h"
+
+#include "model/Json.h"
+#include "support/FakeToolboxItems.h"
+#include "support/PadServerPads.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using DC = PadConfig::DeviceClass;
+using P = PadConfig::Placement;
+using test::PadServerPads;
+
+class SettingsModelTest : public ::testing::Test {
+protected:
+    static constexpr std::int64_t kRevision = PadServerPads::kRevision;
+
+    PadServerPads pads;
+    test::FakeToolboxItems toolbox;
+    std::unique_ptr<SettingsModel> model;
+
+    // Scene "P1" of the pads' configuration (page "G1": B1, T1, an untitled button, folder F
+    // holding F1 and F2), and scene "P2" with pages "H1" (K1, K2) and "H2" (empty).
+    static PadConfig configuration()
+    {
+        PadConfig config = PadServerPads::configuration();
+        PadConfig::Control k1("K1");
+        k1.title = "Key 1";
+        PadConfig::Control k2("K2");
+        k2.title = "Key 2";
+        PadConfig::Page h1("H1");
+        h1.name = "1";
+        h1.controls = {k1, k2};
+        PadConfig::Page h2("H2");
+        h2.name = "2";
+        PadConfig::Profile p2("P2");
+        p2.name = "Second";
+        p2.pages = {h1, h2};
+        config.profiles.push_back(p2);
+        return config;
+    }
+
+    SettingsModel& start(const PadConfig& stored = configuration())
+    {
+        pads.start(stored);
+        model = std::make_unique<SettingsModel>(pads.server(), pads.h.time, toolbox);
+        return *model;
+    }
+
+    const PadConfig& stored() { return pads.server().configStore().config(); }
+    void advance(std::chrono::milliseconds by) { pads.h.time.advance(by); }
+    std::size_t saves() const
+    {
+        std::size_t n = 0;
+        for (const auto& line : pads.h.logLines())
+            if (line.rfind("設定画面で保存しました", 0) == 0)
+                ++n;
+        return n;
+    }
+    PadConfig fileContent()
+    {
+        QFile file(QString::fromStdString(pads.h.configFile()));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return json::decodeText<PadConfig>(file.readAll().toStdString()).value_or(PadConfig{});
+    }
+    const PadConfig::Page& page() { return *model->currentPage(); }
+    PadConfig::Layout layout(DC device) { return model->effectiveLayout(device); }
+    const P* placement(DC device, const std::string& id)
+    {
+        static PadConfig::Layout keep;
+        keep = layout(device);
+        return grid::placementOf(keep, id);
+    }
+    std::vector<std::string> topIds()
+    {
+        std::vector<std::string> ids;
+        for (const auto& c : page().controls)
+            ids.push_back(c.id);
+        return ids;
+    }
+    std::vector<std::string> childIds(const std::string& folder)
+    {
+        std::vector<std::string> ids;
+        const auto* f = SettingsModel::findControl(folder, page().controls);
+        if (f && f->children)
+            for (const auto& c : *f->children)
+                ids.push_back(c.id);
+        return ids;
+    }
+    void selectPage(const std::string& profile, const std::string& pageId)
+    {
+        model->setProfileId(profile);
+        model->setPageId(pageId);
+    }
+};
+
+TEST_F(SettingsModelTest, StartsOnTheStoredConfigurationWithTheFirstSceneAndPage)
+{
+    auto& m = start();
+    EXPECT_EQ(m.draft(), stored());
+    EXPECT_EQ(m.baseRevision(), kRevision);
+    EXPECT_EQ(m.profileId(), "P1");
+    EXPECT_EQ(m.pageId(), "G1");
+    EXPECT_EQ(m.controlId(), std::nullopt);
+    EXPECT_TRUE(m.folderPath().empty());
+    EXPECT_EQ(m.device(), DC::phonePortrait);
+    EXPECT_FALSE(m.dirty());
+    EXPECT_TRUE(m.autoSave());
+    EXPECT_EQ(pads.h.time.pending(), 1u); // the server's own tick only
+}
+
+TEST_F(SettingsModelTest, PageChangesEmptyTheFolderPathAndLookupsFollowTheSelection)
+{
+    auto& m = start();
+    m.openFolder("F");
+    m.setControlId("F1");
+    EXPECT_EQ(m.selectedControl()->title, "Vol");
+    EXPECT_EQ(m.openFolderControl()->id, "F");
+    m.setPageId("G1");
+    EXPECT_EQ(m.folderPath(), std::vector<std::string>{"F"});
+    m.setProfileId("P2");
+    EXPECT_EQ(m.currentPage(), nullptr); // G1 is not a page of P2
+    m.setPageId("H1");
+    EXPECT_TRUE(m.folderPath().empty());
+    EXPECT_EQ(m.currentPage()->id, "H1");
+    EXPECT_EQ(m.pageIndex(), 0u);
+    EXPECT_EQ(m.profileIndex(), 1u);
+    m.openFolder("X");
+    m.setPageId(std::nullopt);
+    EXPECT_TRUE(m.folderPath().empty());
+    EXPECT_EQ(m.selectedControl(), nullptr);
+    EXPECT_FALSE(m.dirty());
+}
+
+TEST_F(SettingsModelTest, EditsInABurstAreSavedOnceAfterTheLast)
+{
+    auto& m = start();
+    auto pad = pads.localPad("A");
+    for (const char* title : {"a", "b", "c"}) {
+        m.setControlId("B1");
+        m.updateSelectedControl([&](PadConfig::Control& c) { c.title = title; });
+        advance(200ms);
+    }
+    EXPECT_EQ(saves(), 0u);
+    EXPECT_TRUE(m.dirty());
+    advance(199ms);
+    EXPECT_EQ(saves(), 0u);
+    advance(1ms);
+    EXPECT_EQ(saves(), 1u);
+    EXPECT_EQ(stored().revision, kRevision + 1);
+    EXPECT_EQ(m.baseRevision(), kRevision + 1);
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(m.draft(), stored());
+    EXPECT_EQ(SettingsModel::findControl("B1", stored().profiles[0].pages[0].controls)->title, "c");
+    advance(5s);
+    EXPECT_EQ(saves(), 1u);
+
+    // End to end: a protocol-2 pad has the new revision, and so has the file.
+    std::vector<PadConfig> configs;
+    for (const auto& message : pad->sync())
+        if (message.kind == HostMessage::Kind::config && message.config)
+            configs.push_back(*message.config);
+    EXPECT_EQ(configs, std::vector<PadConfig>{stored()});
+    EXPECT_EQ(fileContent(), stored());
+}
+
+TEST_F(SettingsModelTest, DirtyFlagSchedulesOnlyWhenSet)
+{
+    auto& m = start();
+    m.setDirty(false);
+    advance(1s);
+    EXPECT_EQ(saves(), 0u);
+    m.setDirty(true);
+    advance(300ms);
+    m.setDirty(true);
+    advance(300ms);
+    EXPECT_EQ(saves(), 0u);
+    advance(100ms);
+    EXPECT_EQ(saves(), 1u);
+    m.setAutoSwitch(true);
+    advance(400ms);
+    EXPECT_TRUE(stored().autoSwitch);
+}
+
+TEST_F(SettingsModelTest, WhichEditsMarkTheDraftDirty)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SettingsModel&)> edit;
+        bool dirty;
+        bool draftChanges;
+    };
+    const std::vector<Case> cases{
+        {"update of a control not on the page", [](SettingsModel& m) {
+             m.setControlId("K1");
+             m.updateSelectedControl([](PadConfig::Control& c) { c.title = "x"; });
+         }, true, false},
+        {"update of a control inside a folder", [](SettingsModel& m) {
+             m.setControlId("F2");
+             m.updateSelectedControl([](PadConfig::Control& c) { c.title = "x"; });
+         }, true, true},
+        {"update without a selected control", [](SettingsModel& m) {
+             m.updateSelectedControl([](PadConfig::Control& c) { c.title = "x"; });
+         }, false, false},
+        {"children of a folder that is gone", [](SettingsModel& m) {
+             m.openFolder("gone");
+             m.updateFolderChildren([](SettingsModel::Controls& list) { list.clear(); });
+         }, true, false},
+        {"children without an open folder", [](SettingsModel& m) {
+             m.updateFolderChildren([](SettingsModel::Controls& list) { list.clear(); });
+         }, false, false},
+        {"delete an unknown scene", [](SettingsModel& m) { m.deleteProfile("nope"); }, true, false},
+        {"remove an absent app", [](SettingsModel& m) { m.removeProfileApp("org.x"); }, true, false},
+        {"rename an unknown scene", [](SettingsModel& m) { m.renameProfile("nope", "x"); }, false, false},
+        {"rename", [](SettingsModel& m) { m.renameProfile("P2", "Renamed"); }, true, true},
+        {"add an app twice", [](SettingsModel& m) {
+             m.addProfileApp("org.x");
+             m.setDirty(false);
+             m.addProfileApp("org.x");
+         }, false, true},
+        {"set the default scene", [](SettingsModel& m) { m.setDefaultProfile(std::nullopt); }, true, true},
+        {"layout without a page", [](SettingsModel& m) {
+             m.setPageId(std::nullopt);
+             m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) { l.rows = 2; });
+         }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        pads.h.server.reset();
+        start();
+        PadConfig before = model->draft();
+        std::size_t savedBefore = saves();
+        c.edit(*model);
+        EXPECT_EQ(model->dirty(), c.dirty);
+        EXPECT_EQ(model->draft() != before, c.draftChanges);
+        advance(400ms);
+        EXPECT_EQ(saves() - savedBefore, c.dirty ? 1u : 0u);
+    }
+}
+
+TEST_F(SettingsModelTest, ScenesAndPages)
+{
+    PadConfig empty = configuration();
+    empty.profiles.clear();
+    empty.defaultProfileId.reset();
+    auto& m = start(empty);
+    EXPECT_EQ(m.profileId(), std::nullopt);
+    EXPECT_EQ(m.pageId(), std::nullopt);
+    m.newProfile();
+    ASSERT_EQ(m.draft().profiles.size(), 1u);
+    const auto& scene = m.draft().profiles[0];
+    EXPECT_EQ(scene.name, "新しいシーン");
+    EXPECT_EQ(scene.id.size(), 36u);
+    EXPECT_EQ(m.profileId(), scene.id);
+    EXPECT_EQ(page().name, "1");
+    m.addPage();
+    EXPECT_EQ(page().name, "2");
+    EXPECT_EQ(m.pageId(), m.draft().profiles[0].pages[1].id);
+    m.addProfileApp("org.gnome.Calculator");
+    EXPECT_EQ(m.draft().profiles[0].apps, std::vector<std::string>{"org.gnome.Calculator"});
+    m.removeProfileApp("org.gnome.Calculator");
+    EXPECT_TRUE(m.draft().profiles[0].apps.empty());
+
+    PadConfig::Profile added("Z");
+    m.addProfile(added);
+    EXPECT_EQ(m.profileId(), "Z");
+    EXPECT_EQ(m.pageId(), std::nullopt);
+    m.addPage();
+    EXPECT_EQ(page().name, "1");
+}
+
+TEST_F(SettingsModelTest, DeletingScenesMovesTheSelectionAndClearsTheDefault)
+{
+    auto& m = start();
+    m.setControlId("B1");
+    m.deleteProfile("P2");
+    EXPECT_EQ(m.profileId(), "P1"); // not selected: nothing moves
+    EXPECT_EQ(m.controlId(), "B1");
+    EXPECT_EQ(m.draft().defaultProfileId, "P1");
+
+    PadConfig three = configuration();
+    three.defaultProfileId = "P2";
+    model.reset();
+    pads.h.server.reset();
+    start(three);
+    selectPage("P2", "H2");
+    model->openFolder("x");
+    model->deleteProfile("P2");
+    EXPECT_EQ(model->profileId(), "P1");
+    EXPECT_EQ(model->pageId(), "G1");
+    EXPECT_TRUE(model->folderPath().empty());
+    EXPECT_EQ(model->draft().defaultProfileId, std::nullopt);
+    model->deleteProfile("P1");
+    EXPECT_EQ(model->profileId(), std::nullopt);
+    EXPECT_EQ(model->pageId(), std::nullopt);
+    advance(400ms);
+    EXPECT_TRUE(stored().profiles.empty());
+    EXPECT_EQ(stored().defaultProfileId, std::nullopt);
+}
+
+TEST_F(SettingsModelTest, SavingWritesStatusKeysIntoFoldersToo)
+{
+    PadConfig config = configuration();
+    auto& controls = config.profiles[0].pages[0].controls;
+    PadConfig::Action cc;
+    cc.kind = PadConfig::ActionKind::midiCC;
+    cc.midi = PadConfig::MidiCC{1, 94, std::nullopt, std::nullopt, true};
+    controls[0].action = cc; // B1
+    PadConfig::ValueTarget fader;
+    fader.kind = PadConfig::ValueTarget::Kind::mcuFader;
+    controls[1].kind = PadConfig::ControlKind::fader; // T1: both, the fader key wins
+    controls[1].action = cc;
+    controls[1].target = fader;
+    (*controls[3].children)[0].target = fader; // F1, no midi
+    (*controls[3].children)[0].target->midi = PadConfig::MidiCC{7, 0};
+    (*controls[3].children)[1].statusKey = "kept";
+    auto& m = start(config);
+    m.setDirty(true);
+    advance(400ms);
+    const auto& saved = stored().profiles[0].pages[0].controls;
+    EXPECT_EQ(saved[0].statusKey, "mcu.note.94");
+    EXPECT_EQ(saved[1].statusKey, "mcu.fader.1");
+    EXPECT_EQ((*saved[3].children)[0].statusKey, "mcu.fader.7");
+    EXPECT_EQ((*saved[3].children)[1].statusKey, "kept");
+    EXPECT_EQ(m.draft(), stored());
+}
+
+TEST_F(SettingsModelTest, ReloadRepairsASelectionThatIsGone)
+{
+    auto& m = start();
+    selectPage("P2", "H1");
+    m.setControlId("K2");
+    PadConfig next = stored();
+    next.profiles[1].pages[0].controls.pop_back(); // K2 goes
+    ASSERT_TRUE(pads.server().saveFromSettings(next));
+    m.reloadFromServer();
+    EXPECT_EQ(m.profileId(), "P2");
+    EXPECT_EQ(m.pageId(), "H1");
+    EXPECT_EQ(m.controlId(), std::nullopt);
+    EXPECT_EQ(m.baseRevision(), kRevision + 1);
+
+    m.setControlId("K1");
+    ASSERT_TRUE(pads.server().saveFromSettings(stored()));
+    m.reloadFromServer();
+    EXPECT_EQ(m.controlId(), "K1");
+
+    selectPage("P1", "G1");
+    m.openFolder("F");
+    m.setControlId("F1");
+    next = stored();
+    next.profiles.erase(next.profiles.begin());
+    ASSERT_TRUE(pads.server().saveFromSettings(next));
+    m.reloadFromServer();
+    EXPECT_EQ(m.profileId(), "P2");
+    EXPECT_EQ(m.pageId(), "H1");
+    EXPECT_EQ(m.controlId(), std::nullopt);
+    EXPECT_TRUE(m.folderPath().empty());
+}
+
+TEST_F(SettingsModelTest, AFailedSaveKeepsTheDraftAndItsEdits)
+{
+    auto& m = start();
+    m.renameProfile("P1", "Kept");
+    const QString folder = QString::fromStdString(pads.h.configFile()).section('/', 0, -2);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    advance(400ms);
+    EXPECT_TRUE(m.dirty());
+    EXPECT_EQ(m.draft().profiles[0].name, "Kept");
+    EXPECT_EQ(m.baseRevision(), kRevision);
+
+    PadConfig last = configuration();
+    last.revision = std::numeric_limits<std::int64_t>::max();
+    model.reset();
+    pads.h.server.reset();
+    ASSERT_TRUE(blocker.remove());
+    start(last);
+    model->renameProfile("P1", "Kept");
+    model->flushPendingSave();
+    EXPECT_TRUE(model->dirty());
+    EXPECT_EQ(model->draft().profiles[0].name, "Kept");
+    EXPECT_EQ(stored(), last);
+}
+
+TEST_F(SettingsModelTest, FlushSavesAPendingEditAtOnceAndADestroyedModelLeavesNoTimers)
+{
+    auto& m = start();
+    m.flushPendingSave();
+    EXPECT_EQ(saves(), 0u);
+    m.renameProfile("P1", "Quit");
+    advance(300ms);
+    m.flushPendingSave();
+    EXPECT_EQ(fileContent().profiles[0].name, "Quit");
+    EXPECT_EQ(fileContent().revision, kRevision + 1);
+    advance(1s);
+    EXPECT_EQ(saves(), 1u);
+
+    m.renameProfile("P1", "Gone");
+    m.showNotice("x");
+    model.reset();
+    EXPECT_EQ(pads.h.time.pending(), 1u); // the server's tick
+    advance(5s);
+    EXPECT_EQ(saves(), 1u);
+}
+
+TEST_F(SettingsModelTest, NoticesClearThemselvesOnlyWhileUnchanged)
+{
+    auto& m = start();
+    m.showNotice("one");
+    advance(1s);
+    m.showNotice("two");
+    advance(2s);
+    EXPECT_EQ(m.notice(), "two");
+    advance(999ms);
+    EXPECT_EQ(m.notice(), "two");
+    advance(1ms);
+    EXPECT_EQ(m.notice(), std::nullopt);
+
+    m.showNotice("same");
+    advance(1s);
+    m.showNotice("same");
+    advance(2s);
+    EXPECT_EQ(m.notice(), std::nullopt);
+}
+
+TEST_F(SettingsModelTest, RemovalRecordsPlacementsAndStoresAllFourLayouts)
+{
+    auto& m = start();
+    // T1 placed on phonePortrait (default) and padLandscape; stored elsewhere without it.
+    m.updateLayout(DC::phoneLandscape, [](PadConfig::Layout& l) {
+        std::erase_if(l.placements, [](const P& p) { return p.controlId == "T1"; });
+    });
+    m.updateLayout(DC::padPortrait, [](PadConfig::Layout& l) {
+        std::erase_if(l.placements, [](const P& p) { return p.controlId == "T1"; });
+    });
+    m.openFolder("T1");
+    m.setControlId("T1");
+    m.removeControlWithNotice("T1");
+    ASSERT_EQ(m.removedStack().size(), 1u);
+    const auto& record = m.removedStack().back();
+    EXPECT_EQ(record.profileId, "P1");
+    EXPECT_EQ(record.pageId, "G1");
+    EXPECT_EQ(record.index, 1u);
+    EXPECT_EQ(record.parentId, std::nullopt);
+    EXPECT_EQ(record.control.title, "Light");
+    ASSERT_EQ(record.placements.size(), 2u);
+    EXPECT_EQ(record.placements[0], std::make_pair(DC::phonePortrait, P{"T1", 1, 0}));
+    EXPECT_EQ(record.placements[1], std::make_pair(DC::padLandscape, P{"T1", 1, 0}));
+    EXPECT_EQ(m.notice(), "「Light」を削除しました（⌘Z で取り消し）");
+    EXPECT_EQ(m.controlId(), std::nullopt);
+    EXPECT_TRUE(m.folderPath().empty());
+    ASSERT_EQ(page().layouts.size(), 4u);
+    for (const auto& l : page().layouts) {
+        EXPECT_EQ(grid::placementOf(l, "T1"), nullptr);
+        EXPECT_NE(grid::placementOf(l, "F"), nullptr); // the others keep their default cells
+    }
+    EXPECT_EQ(placement(DC::phonePortrait, "F")->x, 0);
+    EXPECT_EQ(placement(DC::phonePortrait, "F")->y, 1);
+
+    // Undo puts it back at its index and its cells.
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(topIds()[1], "T1");
+    EXPECT_EQ(*placement(DC::phonePortrait, "T1"), (P{"T1", 1, 0}));
+    EXPECT_EQ(*placement(DC::padLandscape, "T1"), (P{"T1", 1, 0}));
+    EXPECT_EQ(placement(DC::padPortrait, "T1"), nullptr);
+    EXPECT_EQ(m.controlId(), "T1");
+    EXPECT_EQ(m.notice(), "「Light」を戻しました");
+    EXPECT_FALSE(m.undoRemove());
+}
+
+TEST_F(SettingsModelTest, EmptyTitlesAreCalledButton)
+{
+    auto& m = start();
+    m.removeControlWithNotice(PadServerPads::kUntitledId);
+    EXPECT_EQ(m.notice(), "「ボタン」を削除しました（⌘Z で取り消し）");
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(m.notice(), "「ボタン」を戻しました");
+    m.removeControlWithNotice("nothing");
+    EXPECT_EQ(m.notice(), "「ボタン」を削除しました（⌘Z で取り消し）");
+    EXPECT_TRUE(m.removedStack().empty());
+    EXPECT_TRUE(m.dirty());
+}
+
+TEST_F(SettingsModelTest, TheThirtyFirstRemovalDropsTheOldestRecord)
+{
+    PadConfig config = configuration();
+    auto& controls = config.profiles[1].pages[1].controls; // H2
+    for (int i = 1; i <= 31; ++i) {
+        PadConfig::Control c("R" + std::to_string(i));
+        c.title = "R" + std::to_string(i);
+        controls.push_back(c);
+    }
+    auto& m = start(config);
+    selectPage("P2", "H2");
+    for (int i = 1; i <= 31; ++i)
+        m.removeControl("R" + std::to_string(i));
+    EXPECT_EQ(m.removedStack().size(), 30u);
+    EXPECT_TRUE(page().controls.empty());
+    for (int i = 31; i >= 2; --i) {
+        ASSERT_TRUE(m.undoRemove());
+        EXPECT_EQ(m.controlId(), "R" + std::to_string(i));
+    }
+    EXPECT_FALSE(m.undoRemove());
+    EXPECT_EQ(page().controls.size(), 30u);
+    EXPECT_EQ(page().controls.front().id, "R2");
+}
+
+TEST_F(SettingsModelTest, UndoInsideAFolderAndAfterThePageChanged)
+{
+    auto& m = start();
+    m.removeControl("F2");
+    const auto& record = m.removedStack().back();
+    EXPECT_EQ(record.parentId, "F");
+    EXPECT_EQ(record.index, 1u);
+    EXPECT_TRUE(record.placements.empty());
+    m.removeControl("F1");
+    EXPECT_TRUE(childIds("F").empty());
+
+    selectPage("P2", "H1");
+    m.openFolder("K1");
+    m.setControlId("K1");
+    EXPECT_TRUE(m.undoRemove()); // F1 back at 0, the folder opened
+    EXPECT_EQ(m.profileId(), "P1");
+    EXPECT_EQ(m.pageId(), "G1");
+    EXPECT_EQ(m.folderPath(), std::vector<std::string>{"F"});
+    EXPECT_EQ(m.controlId(), "F1");
+    EXPECT_TRUE(m.undoRemove()); // F2 at index 1
+    EXPECT_EQ(childIds("F"), (std::vector<std::string>{"F1", "F2"}));
+
+    // An index past the end appends.
+    m.removeControl("B1");
+    m.removeControl("T1");
+    m.removeControl("F");
+    m.removeControl(PadServerPads::kUntitledId);
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(topIds(), (std::vector<std::string>{PadServerPads::kUntitledId, "F"}));
+}
+
+TEST_F(SettingsModelTest, UndoWhoseSceneIsGoneIsDiscarded)
+{
+    auto& m = start();
+    m.removeControl("B1");
+    selectPage("P2", "H1");
+    m.removeControl("K1");
+    m.deleteProfile("P2");
+    EXPECT_FALSE(m.undoRemove());
+    EXPECT_EQ(m.removedStack().size(), 1u);
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(m.controlId(), "B1");
+    EXPECT_FALSE(m.undoRemove());
+}
+
+TEST_F(SettingsModelTest, UndoWhoseFolderIsGoneRestoresAtTheTopLevel)
+{
+    auto& m = start();
+    m.removeControl("F1");
+    PadConfig next = stored();
+    std::erase_if(next.profiles[0].pages[0].controls, [](const PadConfig::Control& c) { return c.id == "F"; });
+    ASSERT_TRUE(pads.server().saveFromSettings(next));
+    m.reloadFromServer();
+    m.setDirty(false);
+
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(topIds(), (std::vector<std::string>{"B1", "T1", PadServerPads::kUntitledId, "F1"}));
+    EXPECT_TRUE(m.folderPath().empty());
+    EXPECT_EQ(m.controlId(), "F1");
+    EXPECT_EQ(m.notice(), "「Vol」を戻しました");
+    EXPECT_EQ(*placement(DC::phonePortrait, "F1"), (P{"F1", 0, 1}));
+    EXPECT_EQ(*placement(DC::phoneLandscape, "F1"), (P{"F1", 3, 0}));
+    EXPECT_EQ(*placement(DC::padLandscape, "F1"), (P{"F1", 3, 0}));
+    EXPECT_EQ(page().layouts.size(), 4u);
+    EXPECT_TRUE(m.dirty());
+}
+
+TEST_F(SettingsModelTest, ARestoredControlWhoseCellsAreTakenMovesToTheFirstFreePlace)
+{
+    auto& m = start();
+    m.removeControl("T1"); // (1, 0) on phonePortrait
+    m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) {
+        l.placements.push_back(P{"F", 1, 0});
+        std::erase_if(l.placements, [](const P& p) { return p.controlId == "F" && p.x == 0; });
+    });
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(*placement(DC::phonePortrait, "T1"), (P{"T1", 0, 1}));
+    EXPECT_EQ(*placement(DC::padPortrait, "T1"), (P{"T1", 1, 0}));
+
+    // Full grid: no place at all, but it is back in the page.
+    m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) { grid::setGridSize(l, 1, 1); });
+    m.removeControl("T1");
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(placement(DC::phonePortrait, "T1"), nullptr);
+    EXPECT_EQ(topIds()[1], "T1");
+}
+
+} // namespace
+} // namespace corvane
