@@ -604,5 +604,195 @@ TEST_F(SettingsModelTest, ARestoredControlWhoseCellsAreTakenMovesToTheFirstFreeP
     EXPECT_EQ(topIds()[1], "T1");
 }
 
+// Drops, moves and sizes. The phone grid of page G1 (3 x 5, default): B1 T1 U / F.
+
+TEST_F(SettingsModelTest, ANewButtonOnAOneCellTileReplacesItAndUndoBringsItBack)
+{
+    auto& m = start();
+    auto button = test::FakeToolboxItems::button("New");
+    EXPECT_TRUE(m.dropNewControl(button, 1, 0, DC::phonePortrait));
+    EXPECT_EQ(topIds(), (std::vector<std::string>{"B1", PadServerPads::kUntitledId, "F", button.id}));
+    EXPECT_EQ(m.controlId(), button.id);
+    EXPECT_EQ(m.notice(), std::nullopt);
+    ASSERT_EQ(m.removedStack().size(), 1u);
+    EXPECT_EQ(*placement(DC::phonePortrait, button.id), (P{button.id, 1, 0}));
+    // Elsewhere the new button takes the first free cell; the others keep their default cells.
+    EXPECT_EQ(*placement(DC::phoneLandscape, button.id), (P{button.id, 1, 0}));
+    EXPECT_EQ(*placement(DC::padLandscape, "F"), (P{"F", 3, 0}));
+    EXPECT_EQ(page().layouts.size(), 4u);
+
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(topIds()[1], "T1");
+    EXPECT_EQ(*placement(DC::phonePortrait, "T1"), (P{"T1", 1, 1}));
+    EXPECT_EQ(*placement(DC::phoneLandscape, "T1"), (P{"T1", 4, 0}));
+    EXPECT_EQ(m.notice(), "「Light」を戻しました");
+}
+
+TEST_F(SettingsModelTest, AFaderPushesATileAsideAndGoesFirstFreeElsewhere)
+{
+    auto& m = start();
+    auto fader = m.resolveItem("volumeFader");
+    ASSERT_TRUE(fader);
+    EXPECT_TRUE(m.canDropPaletteItem("volumeFader", 1, 0, DC::phonePortrait));
+    EXPECT_TRUE(m.dropNewControl(*fader, 1, 0, DC::phonePortrait));
+    EXPECT_TRUE(m.removedStack().empty());
+    EXPECT_EQ(page().controls.size(), 5u);
+    EXPECT_EQ(*placement(DC::phonePortrait, fader->id), (P{fader->id, 1, 0, std::nullopt, 2}));
+    EXPECT_EQ(*placement(DC::phonePortrait, "T1"), (P{"T1", 2, 1}));
+    EXPECT_EQ(*placement(DC::phoneLandscape, fader->id), (P{fader->id, 4, 0, std::nullopt, 2}));
+    EXPECT_EQ(*placement(DC::padPortrait, fader->id), (P{fader->id, 0, 1, std::nullopt, 2}));
+    EXPECT_TRUE(m.dirty());
+}
+
+TEST_F(SettingsModelTest, ARefusedDropChangesNothing)
+{
+    auto& m = start();
+    m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) { grid::setGridSize(l, 1, 1); });
+    advance(400ms);
+    const PadConfig before = m.draft();
+    auto fader = *m.resolveItem("volumeFader");
+    EXPECT_FALSE(m.canDropPaletteItem("volumeFader", 0, 0, DC::phonePortrait));
+    EXPECT_FALSE(m.dropNewControl(fader, 0, 0, DC::phonePortrait));
+    EXPECT_EQ(m.draft(), before);
+    EXPECT_FALSE(m.dirty());
+
+    // A one-cell tile under a larger control that cannot move: the tile is not removed.
+    m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) {
+        l = PadConfig::Layout{DC::phonePortrait, 2, 1, {P{"B1", 0, 0}, P{"T1", 0, 0, 2}}};
+    });
+    advance(400ms);
+    const PadConfig held = m.draft();
+    EXPECT_TRUE(m.canDropPaletteItem("mute", 0, 0, DC::phonePortrait)); // the hover mark's rule
+    EXPECT_FALSE(m.dropNewControl(test::FakeToolboxItems::button("N"), 0, 0, DC::phonePortrait));
+    EXPECT_EQ(m.draft(), held);
+    EXPECT_TRUE(m.removedStack().empty());
+    EXPECT_FALSE(m.dirty());
+
+    m.setPageId(std::nullopt);
+    EXPECT_FALSE(m.dropNewControl(test::FakeToolboxItems::button("N"), 0, 0, DC::phonePortrait));
+    EXPECT_TRUE(m.canDropPaletteItem("volumeFader", 0, 0, DC::phonePortrait));
+    EXPECT_FALSE(m.canDropControl("B1", 0, 0, DC::phonePortrait));
+}
+
+TEST_F(SettingsModelTest, ToolboxItemsResolveBuiltInThenCatalogueThenCustom)
+{
+    auto& m = start();
+    PadConfig::Control tool;
+    tool.title = "Mine";
+    toolbox.custom.emplace("custom:t1", tool);
+    auto mute = m.resolveItem("mute");
+    ASSERT_TRUE(mute);
+    EXPECT_EQ(mute->title, "Mute");
+    EXPECT_NE(mute->id, m.resolveItem("mute")->id);
+    EXPECT_TRUE(toolbox.lastScenes.empty()); // OBS is off: no scenes
+    auto lib = m.resolveItem("lib:code/command-palette");
+    ASSERT_TRUE(lib);
+    EXPECT_FALSE(lib->title.empty());
+    auto custom = m.resolveItem("custom:t1");
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(custom->title, "Mine");
+    EXPECT_NE(custom->id, tool.id);
+    EXPECT_EQ(m.resolveItem("custom:none"), std::nullopt);
+    EXPECT_EQ(m.resolveItem("obsScene:Main"), std::nullopt);
+    EXPECT_TRUE(m.canDropPaletteItem("nothing", 0, 0, DC::phonePortrait));
+}
+
+TEST_F(SettingsModelTest, DropsIntoTheOpenFolder)
+{
+    auto& m = start();
+    EXPECT_FALSE(m.dropIntoFolder(DragPayload::palette("mute"), 0)); // no folder open
+    m.openFolder("gone");
+    EXPECT_FALSE(m.dropIntoFolder(DragPayload::palette("mute"), 0));
+    EXPECT_FALSE(m.dirty());
+    m.setFolderPath({"F"});
+
+    // A new control on a child's cell takes its place; undo brings the child back.
+    EXPECT_TRUE(m.dropIntoFolder(DragPayload::palette("mute"), 0));
+    auto ids = childIds("F");
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[1], "F2");
+    EXPECT_EQ(m.controlId(), ids[0]);
+    ASSERT_EQ(m.removedStack().size(), 1u);
+    EXPECT_EQ(m.removedStack().back().parentId, "F");
+    EXPECT_EQ(m.notice(), std::nullopt);
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(childIds("F"), (std::vector<std::string>{"F1", ids[0], "F2"}));
+
+    // After the last child it is appended; an existing child moves, past the end to the end.
+    toolbox.apps.emplace("/usr/share/applications/org.gnome.Calculator.desktop",
+                         test::FakeToolboxItems::button("Calculator"));
+    EXPECT_TRUE(m.dropIntoFolder(
+        DragPayload::app(QUrl::fromLocalFile("/usr/share/applications/org.gnome.Calculator.desktop")), 3));
+    EXPECT_EQ(childIds("F").size(), 4u);
+    EXPECT_EQ(m.selectedControl()->title, "Calculator");
+    EXPECT_TRUE(m.dropIntoFolder(DragPayload::control("F1"), 9));
+    EXPECT_EQ(childIds("F").back(), "F1");
+    EXPECT_EQ(m.controlId(), "F1");
+    EXPECT_TRUE(m.dropIntoFolder(DragPayload::control("B1"), 0)); // not a child: nothing moves
+    EXPECT_EQ(childIds("F").back(), "F1");
+    EXPECT_EQ(topIds().front(), "B1");
+
+    const PadConfig before = m.draft();
+    EXPECT_FALSE(m.dropIntoFolder(DragPayload::palette("nothing"), 0));
+    EXPECT_FALSE(m.dropIntoFolder(DragPayload::app(QUrl::fromLocalFile("/tmp/none.desktop")), 0));
+    EXPECT_EQ(m.draft(), before);
+    EXPECT_EQ(m.removedStack().size(), 0u);
+}
+
+TEST_F(SettingsModelTest, MovesSwapWithALargerControl)
+{
+    auto& m = start();
+    // A K K       moving A onto K: K cannot go around A's old cell, so K shifts by the opposite
+    // B K K       offset and A takes the first cell K left.
+    m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) {
+        l = PadConfig::Layout{DC::phonePortrait, 3, 2, {P{"B1", 0, 0}, P{"F", 1, 0, 2, 2}, P{"T1", 0, 1}}};
+    });
+    EXPECT_TRUE(m.canDropControl("B1", 1, 0, DC::phonePortrait));
+    EXPECT_TRUE(m.moveControl("B1", 1, 0, DC::phonePortrait));
+    EXPECT_EQ(layout(DC::phonePortrait).placements,
+              (std::vector<P>{P{"F", 0, 0, 2, 2}, P{"B1", 2, 0}, P{"T1", 2, 1}}));
+    EXPECT_EQ(m.controlId(), "B1");
+
+    // The gentle attempt: a one-cell neighbour goes to the old cell.
+    EXPECT_TRUE(m.moveControl("T1", 2, 0, DC::phonePortrait));
+    EXPECT_EQ(*placement(DC::phonePortrait, "B1"), (P{"B1", 2, 1}));
+
+    // Not placed on this class: a top-level control moves with its kind's span, others not at all.
+    m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) { grid::setGridSize(l, 4, 2); });
+    EXPECT_TRUE(m.canDropControl("F1", 3, 0, DC::phonePortrait));
+    EXPECT_FALSE(m.moveControl("F1", 3, 0, DC::phonePortrait));
+    EXPECT_TRUE(m.moveControl(PadServerPads::kUntitledId, 3, 1, DC::phonePortrait));
+    EXPECT_EQ(*placement(DC::phonePortrait, PadServerPads::kUntitledId), (P{PadServerPads::kUntitledId, 3, 1}));
+}
+
+TEST_F(SettingsModelTest, SizesChangeOnEveryClassWhereTheControlIsPlaced)
+{
+    auto& m = start();
+    m.updateLayout(DC::padLandscape, [](PadConfig::Layout& l) {
+        std::erase_if(l.placements, [](const P& p) { return p.controlId == PadServerPads::kUntitledId; });
+    });
+    const auto padLandscape = layout(DC::padLandscape);
+    const std::string u = PadServerPads::kUntitledId;
+    m.setControlSize(u, 2, 2);
+    EXPECT_EQ(*placement(DC::phonePortrait, u), (P{u, 1, 0, 2, 2}));    // moved one column left
+    EXPECT_EQ(*placement(DC::phonePortrait, "T1"), (P{"T1", 0, 2}));
+    EXPECT_EQ(*placement(DC::phoneLandscape, u), (P{u, 2, 0, 2, 2}));
+    EXPECT_EQ(layout(DC::padLandscape), padLandscape);
+    EXPECT_EQ(m.controlSize(u, DC::phonePortrait), (GridSpan{2, 2}));
+    EXPECT_EQ(m.controlSize(u, DC::padLandscape), std::nullopt);
+
+    // Too large to stay: the first free region, else the old size.
+    m.setControlSize("B1", 1, 3);
+    EXPECT_EQ(m.controlSize("B1", DC::phoneLandscape), (GridSpan{1, 3}));
+    m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) {
+        for (auto& p : l.placements)
+            if (p.controlId == "F")
+                p.w = 0;
+    });
+    EXPECT_EQ(m.controlSize("F", DC::phonePortrait), (GridSpan{1, 1}));
+    m.setPageId(std::nullopt);
+    EXPECT_EQ(m.controlSize("F", DC::phonePortrait), std::nullopt);
+}
+
 } // namespace
 } // namespace corvane
