@@ -4,6 +4,7 @@
 // place-and-push on a full 10 x 10 grid.
 #include "editor/GridLayout.h"
 #include "editor/SettingsModel.h"
+#include "editor/ToolboxItems.h"
 #include "model/Json.h"
 #include "support/PadServerHarness.h"
 
