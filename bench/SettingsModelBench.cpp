@@ -6,7 +6,7 @@
 #include "editor/SettingsModel.h"
 #include "editor/ToolboxItems.h"
 #include "model/Json.h"
-#include "support/PadServerHarness.h"
+#include "support/ReceiverHarness.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,22 +76,18 @@ PadConfig configuration(int scenes, int pages = 10, int controls = 100)
     return config;
 }
 
-// A server on fakes holding the configuration, and a model on it.
+// A receiver on fakes holding the configuration, and a model on it.
 struct Fixture {
-    test::PadServerHarness h;
+    test::ReceiverHarness h;
     NoToolbox toolbox;
     std::unique_ptr<SettingsModel> model;
 
     explicit Fixture(int scenes)
     {
         ensureApplication();
-        QDir().mkpath(QString::fromStdString(h.configFile()).section('/', 0, -2));
-        QFile file(QString::fromStdString(h.configFile()));
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray::fromStdString(json::dumpPretty(configuration(scenes).encode())));
-        file.close();
+        h.store(configuration(scenes));
         h.start();
-        model = std::make_unique<SettingsModel>(*h.server, h.time, toolbox);
+        model = std::make_unique<SettingsModel>(*h.receiver, h.time, toolbox);
     }
 };
 

@@ -1,9 +1,7 @@
 #include "editor/SettingsModel.h"
 
-#include "control/OBSClient.h"
-#include "core/PadServer.h"
+#include "core/Receiver.h"
 #include "editor/ToolboxItems.h"
-#include "model/ConfigStore.h"
 #include "model/ShortcutCatalog.h"
 #include "model/Uuid.h"
 
@@ -14,10 +12,10 @@ namespace corvane {
 using Layout = PadConfig::Layout;
 using Placement = PadConfig::Placement;
 
-SettingsModel::SettingsModel(PadServer& server, Scheduler& scheduler, const ToolboxItems& toolbox, QObject* parent)
-    : QObject(parent), server_(server), scheduler_(scheduler), toolbox_(toolbox)
+SettingsModel::SettingsModel(Receiver& receiver, Scheduler& scheduler, const ToolboxItems& toolbox, QObject* parent)
+    : QObject(parent), receiver_(receiver), scheduler_(scheduler), toolbox_(toolbox)
 {
-    const PadConfig& stored = server_.configStore().config();
+    const PadConfig& stored = receiver_.config();
     draft_ = stored;
     baseRevision_ = stored.revision;
     if (!draft_.profiles.empty()) {
@@ -382,7 +380,7 @@ void SettingsModel::saveNow()
     normalizeDraft(draft_);
     emit draftChanged();
     // A draft the store could not take stays, unsaved, for the next attempt.
-    if (!server_.saveFromSettings(draft_))
+    if (!receiver_.saveDraft(draft_).saved)
         return;
     reloadFromServer();
 }
@@ -395,7 +393,7 @@ void SettingsModel::flushPendingSave()
 
 void SettingsModel::reloadFromServer()
 {
-    const PadConfig& stored = server_.configStore().config();
+    const PadConfig& stored = receiver_.config();
     draft_ = stored;
     baseRevision_ = stored.revision;
     emit draftChanged();
@@ -651,7 +649,7 @@ void SettingsModel::clearNoticeIfUnchanged(const std::string& text, Scheduler::T
 
 // --- Drops, moves and sizes -------------------------------------------------------------------
 
-std::vector<std::string> SettingsModel::obsScenes() const { return server_.obs().status().scenes; }
+std::vector<std::string> SettingsModel::obsScenes() const { return receiver_.obsStatus().scenes; }
 
 std::optional<SettingsModel::Control> SettingsModel::resolveItem(const std::string& itemId) const
 {

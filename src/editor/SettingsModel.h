@@ -21,7 +21,7 @@
 
 namespace corvane {
 
-class PadServer;
+class Receiver;
 class ToolboxItems;
 
 class SettingsModel : public QObject {
@@ -49,10 +49,10 @@ public:
         std::vector<std::pair<DeviceClass, PadConfig::Placement>> placements;
     };
 
-    // The draft and its base revision come from the server's configuration store; the first
+    // The draft and its base revision come from the receiver's stored configuration; the first
     // scene and its first page are selected. Saves and notices are timed through `scheduler`;
     // toolbox items are made through `toolbox`.
-    SettingsModel(PadServer& server, Scheduler& scheduler, const ToolboxItems& toolbox, QObject* parent = nullptr);
+    SettingsModel(Receiver& receiver, Scheduler& scheduler, const ToolboxItems& toolbox, QObject* parent = nullptr);
     // Cancels the pending save and notice timers (an unsaved draft is not saved: see
     // flushPendingSave).
     ~SettingsModel() override;
@@ -71,7 +71,7 @@ public:
     const std::optional<std::string>& dragging() const { return dragging_; }
     bool autoSave() const { return autoSave_; }
     std::int64_t baseRevision() const { return baseRevision_; }
-    PadServer& server() const { return server_; }
+    Receiver& receiver() const { return receiver_; }
 
     // Selection, written by the views. A new page id empties the folder path.
     void setProfileId(std::optional<std::string> id);
@@ -122,7 +122,7 @@ public:
     // Saving.
     void scheduleSave();
     // Normalises status keys, stores the draft as the next revision (sent to every pad) and
-    // reloads it. A save the server could not store keeps the draft and `dirty`.
+    // reloads it. A save the receiver could not store keeps the draft and `dirty`.
     void saveNow();
     // Saves at once when there are unsaved edits (at quit).
     void flushPendingSave();
@@ -184,7 +184,7 @@ private:
     void clearNoticeIfUnchanged(const std::string& text, Scheduler::Token token);
     std::vector<std::string> obsScenes() const;
 
-    PadServer& server_;
+    Receiver& receiver_;
     Scheduler& scheduler_;
     const ToolboxItems& toolbox_;
 

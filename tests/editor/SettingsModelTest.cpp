@@ -3,6 +3,8 @@
 #include "model/Json.h"
 #include "support/FakeToolboxItems.h"
 #include "support/PadServerPads.h"
+#include "support/ReceiverHarness.h"
+#include "support/TestPad.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +25,11 @@ class SettingsModelTest : public ::testing::Test {
 protected:
     static constexpr std::int64_t kRevision = PadServerPads::kRevision;
 
-    PadServerPads pads;
+    // A fresh receiver per start; the log and files of earlier ones stay in their folders.
+    std::unique_ptr<test::ReceiverHarness> h = std::make_unique<test::ReceiverHarness>();
     test::FakeToolboxItems toolbox;
     std::unique_ptr<SettingsModel> model;
+    std::size_t baseTimers = 0; // the receiver's own
 
     // Scene "P1" of the pads' configuration (page "G1": B1, T1, an untitled button, folder F
     // holding F1 and F2), and scene "P2" with pages "H1" (K1, K2) and "H2" (empty).
@@ -50,24 +54,40 @@ protected:
 
     SettingsModel& start(const PadConfig& stored = configuration())
     {
-        pads.start(stored);
-        model = std::make_unique<SettingsModel>(pads.server(), pads.h.time, toolbox);
+        model.reset();
+        if (h->receiver)
+            h = std::make_unique<test::ReceiverHarness>();
+        h->store(stored);
+        h->start();
+        model = std::make_unique<SettingsModel>(receiver(), h->time, toolbox);
+        baseTimers = h->time.pending();
         return *model;
     }
 
-    const PadConfig& stored() { return pads.server().configStore().config(); }
-    void advance(std::chrono::milliseconds by) { pads.h.time.advance(by); }
+    Receiver& receiver() { return *h->receiver; }
+    const PadConfig& stored() { return receiver().config(); }
+    bool save(const PadConfig& config) { return receiver().saveDraft(config).saved; }
+    void advance(std::chrono::milliseconds by) { h->time.advance(by); }
+    // A protocol-2 pad on this computer, its first messages taken.
+    std::unique_ptr<test::TestPad> localPad(const std::string& name)
+    {
+        auto pad = std::make_unique<test::TestPad>(receiver().port());
+        EXPECT_TRUE(pad->waitConnected());
+        pad->send(test::TestPad::hello(name, 2, "dev-" + name, std::nullopt, stored().revision));
+        EXPECT_EQ(pad->kinds(4), (std::vector<std::string>{"hello", "frontApp", "obsStatus", "status"}));
+        return pad;
+    }
     std::size_t saves() const
     {
         std::size_t n = 0;
-        for (const auto& line : pads.h.logLines())
+        for (const auto& line : h->logLines())
             if (line.rfind("設定画面で保存しました", 0) == 0)
                 ++n;
         return n;
     }
     PadConfig fileContent()
     {
-        QFile file(QString::fromStdString(pads.h.configFile()));
+        QFile file(QString::fromStdString(h->configFile()));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return json::decodeText<PadConfig>(file.readAll().toStdString()).value_or(PadConfig{});
     }
@@ -114,7 +134,7 @@ TEST_F(SettingsModelTest, StartsOnTheStoredConfigurationWithTheFirstSceneAndPage
     EXPECT_EQ(m.device(), DC::phonePortrait);
     EXPECT_FALSE(m.dirty());
     EXPECT_TRUE(m.autoSave());
-    EXPECT_EQ(pads.h.time.pending(), 1u); // the server's own tick only
+    EXPECT_EQ(h->time.pending(), baseTimers); // the model starts no timer
 }
 
 TEST_F(SettingsModelTest, PageChangesEmptyTheFolderPathAndLookupsFollowTheSelection)
@@ -143,7 +163,7 @@ TEST_F(SettingsModelTest, PageChangesEmptyTheFolderPathAndLookupsFollowTheSelect
 TEST_F(SettingsModelTest, EditsInABurstAreSavedOnceAfterTheLast)
 {
     auto& m = start();
-    auto pad = pads.localPad("A");
+    auto pad = localPad("A");
     for (const char* title : {"a", "b", "c"}) {
         m.setControlId("B1");
         m.updateSelectedControl([&](PadConfig::Control& c) { c.title = title; });
@@ -234,8 +254,6 @@ TEST_F(SettingsModelTest, WhichEditsMarkTheDraftDirty)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        model.reset();
-        pads.h.server.reset();
         start();
         PadConfig before = model->draft();
         std::size_t savedBefore = saves();
@@ -289,8 +307,6 @@ TEST_F(SettingsModelTest, DeletingScenesMovesTheSelectionAndClearsTheDefault)
 
     PadConfig three = configuration();
     three.defaultProfileId = "P2";
-    model.reset();
-    pads.h.server.reset();
     start(three);
     selectPage("P2", "H2");
     model->openFolder("x");
@@ -341,7 +357,7 @@ TEST_F(SettingsModelTest, ReloadRepairsASelectionThatIsGone)
     m.setControlId("K2");
     PadConfig next = stored();
     next.profiles[1].pages[0].controls.pop_back(); // K2 goes
-    ASSERT_TRUE(pads.server().saveFromSettings(next));
+    ASSERT_TRUE(save(next));
     m.reloadFromServer();
     EXPECT_EQ(m.profileId(), "P2");
     EXPECT_EQ(m.pageId(), "H1");
@@ -349,7 +365,7 @@ TEST_F(SettingsModelTest, ReloadRepairsASelectionThatIsGone)
     EXPECT_EQ(m.baseRevision(), kRevision + 1);
 
     m.setControlId("K1");
-    ASSERT_TRUE(pads.server().saveFromSettings(stored()));
+    ASSERT_TRUE(save(stored()));
     m.reloadFromServer();
     EXPECT_EQ(m.controlId(), "K1");
 
@@ -358,7 +374,7 @@ TEST_F(SettingsModelTest, ReloadRepairsASelectionThatIsGone)
     m.setControlId("F1");
     next = stored();
     next.profiles.erase(next.profiles.begin());
-    ASSERT_TRUE(pads.server().saveFromSettings(next));
+    ASSERT_TRUE(save(next));
     m.reloadFromServer();
     EXPECT_EQ(m.profileId(), "P2");
     EXPECT_EQ(m.pageId(), "H1");
@@ -370,7 +386,7 @@ TEST_F(SettingsModelTest, AFailedSaveKeepsTheDraftAndItsEdits)
 {
     auto& m = start();
     m.renameProfile("P1", "Kept");
-    const QString folder = QString::fromStdString(pads.h.configFile()).section('/', 0, -2);
+    const QString folder = QString::fromStdString(h->configFile()).section('/', 0, -2);
     ASSERT_TRUE(QDir(folder).removeRecursively());
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -382,9 +398,6 @@ TEST_F(SettingsModelTest, AFailedSaveKeepsTheDraftAndItsEdits)
 
     PadConfig last = configuration();
     last.revision = std::numeric_limits<std::int64_t>::max();
-    model.reset();
-    pads.h.server.reset();
-    ASSERT_TRUE(blocker.remove());
     start(last);
     model->renameProfile("P1", "Kept");
     model->flushPendingSave();
@@ -409,7 +422,7 @@ TEST_F(SettingsModelTest, FlushSavesAPendingEditAtOnceAndADestroyedModelLeavesNo
     m.renameProfile("P1", "Gone");
     m.showNotice("x");
     model.reset();
-    EXPECT_EQ(pads.h.time.pending(), 1u); // the server's tick
+    EXPECT_EQ(h->time.pending(), baseTimers);
     advance(5s);
     EXPECT_EQ(saves(), 1u);
 }
@@ -568,7 +581,7 @@ TEST_F(SettingsModelTest, UndoWhoseFolderIsGoneRestoresAtTheTopLevel)
     m.removeControl("F1");
     PadConfig next = stored();
     std::erase_if(next.profiles[0].pages[0].controls, [](const PadConfig::Control& c) { return c.id == "F"; });
-    ASSERT_TRUE(pads.server().saveFromSettings(next));
+    ASSERT_TRUE(save(next));
     m.reloadFromServer();
     m.setDirty(false);
 
