@@ -1,13 +1,22 @@
+#ifdef CORVANE_TEST_WIDGETS
 #include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
 #include <gtest/gtest.h>
 
 // One Qt application object per test program: services use the event loop and timers, and
-// widget tests need a GUI application. Without a display, Qt draws offscreen.
+// widget tests need a GUI application (without a display, Qt draws offscreen). The layers below
+// the windows are tested without any.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef CORVANE_TEST_WIDGETS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }

@@ -95,11 +95,8 @@ void ActionRunner::press(const PadConfig::Control& c, SessionId session)
         bool wasOn = toggles_[id];
         toggles_[id] = !wasOn;
         action = wasOn && c.offAction ? c.offAction : c.action;
-        if (onStatus) {
-            StatusValue entry;
-            entry.on = !wasOn;
-            onStatus(StatusMap{{std::string(kToggleStatusPrefix) + id, entry}});
-        }
+        if (onStatus)
+            onStatus();
         break;
     }
     case ControlKind::button:
@@ -372,20 +369,20 @@ void ActionRunner::runSystem(const Action& a)
         if (system_.readSystemMuted() == true)
             system_.setSystemMuted(false);
         if (onStatus)
-            onStatus(StatusMap{});
+            onStatus();
         return;
     }
     if (!a.system)
         return;
     switch (*a.system) {
-    case SystemKey::volumeUp: injector_.postSystemKey(0); break;
-    case SystemKey::volumeDown: injector_.postSystemKey(1); break;
-    case SystemKey::mute: injector_.postSystemKey(7); break;
-    case SystemKey::playPause: injector_.postSystemKey(16); break;
-    case SystemKey::next: injector_.postSystemKey(17); break;
-    case SystemKey::previous: injector_.postSystemKey(18); break;
-    case SystemKey::brightnessUp: injector_.postSystemKey(2); break;
-    case SystemKey::brightnessDown: injector_.postSystemKey(3); break;
+    case SystemKey::volumeUp: injector_.postSystemKey(systemKeyNumber::volumeUp); break;
+    case SystemKey::volumeDown: injector_.postSystemKey(systemKeyNumber::volumeDown); break;
+    case SystemKey::mute: injector_.postSystemKey(systemKeyNumber::mute); break;
+    case SystemKey::playPause: injector_.postSystemKey(systemKeyNumber::playPause); break;
+    case SystemKey::next: injector_.postSystemKey(systemKeyNumber::next); break;
+    case SystemKey::previous: injector_.postSystemKey(systemKeyNumber::previous); break;
+    case SystemKey::brightnessUp: injector_.postSystemKey(systemKeyNumber::brightnessUp); break;
+    case SystemKey::brightnessDown: injector_.postSystemKey(systemKeyNumber::brightnessDown); break;
     case SystemKey::unknown: break;
     }
 }

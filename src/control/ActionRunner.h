@@ -88,8 +88,9 @@ public:
 
     // After a long press of a volume preset: the control and the percent it now stands for.
     std::function<void(const std::string& controlId, std::int64_t percent)> onRemember;
-    // After a toggle press and a volume preset; the server pushes status at once.
-    std::function<void(const StatusMap&)> onStatus;
+    // After a toggle press and a volume preset: the status changed, and the server works it out
+    // anew and pushes it at once.
+    std::function<void()> onStatus;
     // An activity line (without its time).
     std::function<void(const std::string&)> log;
 

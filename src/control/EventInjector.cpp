@@ -214,9 +214,6 @@ void EventInjector::handle(const PadEvent& e, SessionId session)
     case PadEvent::Kind::text:
         type(e.text.value_or(std::string()));
         break;
-    case PadEvent::Kind::openApp:
-        openAppNamed(workspace_, e.name.value_or(std::string()));
-        break;
     case PadEvent::Kind::media:
         if (e.media)
             postSystemKey(mediaKeyNumber(*e.media));
@@ -235,21 +232,14 @@ void EventInjector::handle(const PadEvent& e, SessionId session)
 int mediaKeyNumber(MediaKey key)
 {
     switch (key) {
-    case MediaKey::volumeUp: return 0;
-    case MediaKey::volumeDown: return 1;
-    case MediaKey::mute: return 7;
-    case MediaKey::playPause: return 16;
-    case MediaKey::next: return 17;
-    case MediaKey::previous: return 18;
+    case MediaKey::volumeUp: return systemKeyNumber::volumeUp;
+    case MediaKey::volumeDown: return systemKeyNumber::volumeDown;
+    case MediaKey::mute: return systemKeyNumber::mute;
+    case MediaKey::playPause: return systemKeyNumber::playPause;
+    case MediaKey::next: return systemKeyNumber::next;
+    case MediaKey::previous: return systemKeyNumber::previous;
     }
     return -1;
-}
-
-void openAppNamed(Workspace& workspace, const std::string& name)
-{
-    if (name.empty())
-        return;
-    workspace.openApplicationNamed(name);
 }
 
 } // namespace corvane

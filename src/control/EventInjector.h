@@ -54,8 +54,8 @@ public:
     // Presses and releases a media or system key by its key number.
     void postSystemKey(int keyNumber);
 
-    // Applies one raw input message of a pad (keys, text, application, media, scroll,
-    // release); other kinds do nothing.
+    // Applies one raw input message of a pad (keys, text, media, scroll, release); other kinds
+    // (opening an application is the system control's) do nothing.
     void handle(const PadEvent& event, SessionId session);
 
     // The held entries per session; a session's entry stays (possibly empty) until releaseAll.
@@ -81,9 +81,5 @@ private:
 
 // The system key number of a media key.
 int mediaKeyNumber(MediaKey key);
-
-// Opens an application by its name (desktop-entry id, shown name or program); an empty name
-// does nothing, and a failure is dropped.
-void openAppNamed(Workspace& workspace, const std::string& name);
 
 } // namespace corvane

@@ -2,7 +2,6 @@
 
 #include "platform/AppInfo.h"
 
-#include <QRandomGenerator>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -59,38 +58,6 @@ void MIDIOut::sendNoteOn(std::int64_t channel, std::int64_t note, std::int64_t v
 void MIDIOut::sendNoteOff(std::int64_t channel, std::int64_t note)
 {
     send({static_cast<std::uint8_t>(0x80 + midiChannelNibble(channel)), midiDataByte(note), 0x00});
-}
-
-void persistUniqueID(MidiEndpoint& endpoint, const std::string& key, UserDefaults& defaults)
-{
-    if (!defaults.contains(key)) {
-        if (auto id = endpoint.uniqueId())
-            defaults.set(key, static_cast<std::int64_t>(*id));
-        return;
-    }
-    // A stored value is taken by its low 32 bits, as a signed id.
-    if (auto stored = defaults.intValue(key)) {
-        auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(*stored));
-        if (endpoint.setUniqueId(id))
-            return;
-    }
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        auto id = static_cast<std::int32_t>(QRandomGenerator::global()->bounded(qint64(1), qint64(2147483648)));
-        if (endpoint.setUniqueId(id)) {
-            defaults.set(key, static_cast<std::int64_t>(id));
-            return;
-        }
-    }
-}
-
-MIDIOut& MIDIOut::shared()
-{
-    // Lives until the process ends, like the ports it owns.
-    static MIDIOut* instance = [] {
-        const auto& env = midiEnvironment();
-        return new MIDIOut(systemMidi(), *env.defaults, mainScheduler(), env.appIdentifier);
-    }();
-    return *instance;
 }
 
 } // namespace corvane

@@ -30,8 +30,6 @@ public:
     MIDIOut(const MIDIOut&) = delete;
     MIDIOut& operator=(const MIDIOut&) = delete;
 
-    // The process's instance, created on first use (see setMidiEnvironment).
-    static MIDIOut& shared();
 
     // "Corvane", or "Corvane (試験)" in a build whose identifier ends with ".test".
     static std::string portNameFor(std::string_view appIdentifier);
@@ -57,10 +55,5 @@ private:
     VirtualMidiPorts ports_;
 };
 
-// Keeps the unique id of a virtual endpoint the same from launch to launch, so that a DAW that
-// remembered the port finds it again: a stored id is given back to the endpoint; when refused,
-// up to five random ids are tried and the one accepted is stored; with nothing stored, the
-// endpoint's own id is stored. Silent on every failure.
-void persistUniqueID(MidiEndpoint& endpoint, const std::string& key, UserDefaults& defaults);
 
 } // namespace corvane

@@ -226,14 +226,4 @@ void MackieControl::releaseTouch(int channel)
     touched_.erase(channel);
 }
 
-MackieControl& MackieControl::shared()
-{
-    // Lives until the process ends, like the ports it owns.
-    static MackieControl* instance = [] {
-        const auto& env = midiEnvironment();
-        return new MackieControl(systemMidi(), *env.defaults, mainScheduler(), env.appIdentifier);
-    }();
-    return *instance;
-}
-
 } // namespace corvane

@@ -47,8 +47,6 @@ public:
     MackieControl(const MackieControl&) = delete;
     MackieControl& operator=(const MackieControl&) = delete;
 
-    // The process's instance, created on first use (see setMidiEnvironment).
-    static MackieControl& shared();
 
     // "Corvane MCU", or "Corvane MCU (試験)" in a build whose identifier ends with ".test".
     static std::string portNameFor(std::string_view appIdentifier);

@@ -31,9 +31,9 @@ std::string lowerSuffix(const QString& path)
 // Whether the file or folder at the absolute `path` may be handed to its default application:
 // it exists, and neither it nor what a link leads to is a script, program, installer or desktop
 // entry. Special files (devices, pipes, sockets) are not documents.
-bool mayOpenFile(const QString& path)
+bool mayOpenFile(const LocalFiles& files, const QString& path)
 {
-    const FileFacts facts = inspectFile(path.toStdString());
+    const FileFacts facts = files.inspect(path.toStdString());
     if (facts.kind == FileKind::missing)
         return false;
     const auto& blocked = SystemControl::blockedFileExtensions();
@@ -44,8 +44,8 @@ bool mayOpenFile(const QString& path)
 
 } // namespace
 
-SystemControl::SystemControl(SystemAudio& audio, Backlight& backlight, Workspace& workspace)
-    : audio_(audio), backlight_(backlight), workspace_(workspace)
+SystemControl::SystemControl(SystemAudio& audio, Backlight& backlight, Workspace& workspace, const LocalFiles& files)
+    : audio_(audio), backlight_(backlight), workspace_(workspace), files_(files)
 {
 }
 
@@ -99,12 +99,19 @@ void SystemControl::quitApp(const std::string& bundleId)
     workspace_.quitApplication(bundleId);
 }
 
+void SystemControl::openAppNamed(const std::string& name)
+{
+    if (name.empty())
+        return;
+    workspace_.openApplicationNamed(name);
+}
+
 void SystemControl::openAppById(const std::string& bundleId, const std::optional<std::string>& name)
 {
     if (workspace_.hasApplication(bundleId))
         workspace_.openApplication(bundleId);
     else if (name)
-        openAppNamed(workspace_, *name);
+        openAppNamed(*name);
 }
 
 std::optional<std::string> SystemControl::openURL(const std::optional<std::string>& text)
@@ -120,7 +127,7 @@ std::optional<std::string> SystemControl::openURL(const std::optional<std::strin
         QString path = url.path(QUrl::FullyDecoded);
         QString host = url.host();
         bool local = host.isEmpty() || host.compare("localhost", Qt::CaseInsensitive) == 0;
-        if (local && path.startsWith('/') && mayOpenFile(path)) {
+        if (local && path.startsWith('/') && mayOpenFile(files_, path)) {
             workspace_.open(path.toStdString());
             return std::nullopt;
         }

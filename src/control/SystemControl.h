@@ -8,13 +8,14 @@ namespace corvane {
 class SystemAudio;
 class Backlight;
 class Workspace;
+class LocalFiles;
 
 // What actions do to the computer besides synthetic input: output volume and mute, display
 // brightness, opening and quitting applications, and opening files and web addresses.
 // Main thread only.
 class SystemControl {
 public:
-    SystemControl(SystemAudio& audio, Backlight& backlight, Workspace& workspace);
+    SystemControl(SystemAudio& audio, Backlight& backlight, Workspace& workspace, const LocalFiles& files);
 
     // Default output volume 0 to 1, absent when it cannot be read.
     std::optional<float> readSystemVolume();
@@ -32,6 +33,9 @@ public:
     void quitApp(const std::string& bundleId);
     // Opens the application; when it is not installed, tries `name` instead.
     void openAppById(const std::string& bundleId, const std::optional<std::string>& name);
+    // Opens an application by its name (desktop-entry id, shown name or program); an empty name
+    // does nothing, and a failure is dropped.
+    void openAppNamed(const std::string& name);
 
     // Opens an existing file or folder, or an http or https address. Anything else is refused
     // and the activity line that says so is returned; nothing is returned when it was opened.
@@ -45,6 +49,7 @@ private:
     SystemAudio& audio_;
     Backlight& backlight_;
     Workspace& workspace_;
+    const LocalFiles& files_;
 };
 
 } // namespace corvane

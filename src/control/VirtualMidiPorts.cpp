@@ -1,7 +1,7 @@
 #include "control/VirtualMidiPorts.h"
 
-#include "control/MIDIOut.h"
 
+#include <QRandomGenerator>
 #include <QtGlobal>
 
 namespace corvane {
@@ -50,9 +50,9 @@ void VirtualMidiPorts::start()
         failureLogged_ = true;
         return;
     }
-    persistUniqueID(*source_, setup_.sourceIdKey, defaults_);
+    VirtualMidiPorts::persistUniqueID(*source_, setup_.sourceIdKey, defaults_);
     if (twoWay)
-        persistUniqueID(*destination_, *setup_.destinationIdKey, defaults_);
+        VirtualMidiPorts::persistUniqueID(*destination_, *setup_.destinationIdKey, defaults_);
     ready_ = true;
     failureLogged_ = false;
     scheduler_.cancel(retry_);
@@ -69,25 +69,26 @@ void VirtualMidiPorts::send(const MidiBytes& bytes)
     source_->send(bytes);
 }
 
-namespace {
-MidiEnvironment& environment()
+void VirtualMidiPorts::persistUniqueID(MidiEndpoint& endpoint, const std::string& key, UserDefaults& defaults)
 {
-    static MidiEnvironment env;
-    return env;
-}
-} // namespace
-
-void setMidiEnvironment(UserDefaults& defaults, std::string appIdentifier)
-{
-    environment() = {&defaults, std::move(appIdentifier)};
-}
-
-const MidiEnvironment& midiEnvironment()
-{
-    const auto& env = environment();
-    if (!env.defaults)
-        qFatal("MIDI used before setMidiEnvironment()");
-    return env;
+    if (!defaults.contains(key)) {
+        if (auto id = endpoint.uniqueId())
+            defaults.set(key, static_cast<std::int64_t>(*id));
+        return;
+    }
+    // A stored value is taken by its low 32 bits, as a signed id.
+    if (auto stored = defaults.intValue(key)) {
+        auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(*stored));
+        if (endpoint.setUniqueId(id))
+            return;
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto id = static_cast<std::int32_t>(QRandomGenerator::global()->bounded(qint64(1), qint64(2147483648)));
+        if (endpoint.setUniqueId(id)) {
+            defaults.set(key, static_cast<std::int64_t>(id));
+            return;
+        }
+    }
 }
 
 } // namespace corvane

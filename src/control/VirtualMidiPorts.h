@@ -47,6 +47,12 @@ public:
     // timer tries again, and the bytes are dropped until then.
     void send(const MidiBytes& bytes);
 
+    // Keeps the unique id of a virtual endpoint the same from launch to launch, so that a DAW
+    // that remembered the port finds it again: a stored id is given back to the endpoint; when
+    // refused, up to five random ids are tried and the one accepted is stored; with nothing
+    // stored, the endpoint's own id is stored. Silent on every failure.
+    static void persistUniqueID(MidiEndpoint& endpoint, const std::string& key, UserDefaults& defaults);
+
 private:
     void say(const std::string& line) const;
 
@@ -64,15 +70,5 @@ private:
     bool failureLogged_ = false;
     Scheduler::Token retry_ = 0;
 };
-
-// Where the process-wide MIDI objects keep their unique ids and which build they name their
-// ports for. The program sets it once, before the first MIDIOut::shared() or
-// MackieControl::shared().
-void setMidiEnvironment(UserDefaults& defaults, std::string appIdentifier);
-struct MidiEnvironment {
-    UserDefaults* defaults = nullptr;
-    std::string appIdentifier;
-};
-const MidiEnvironment& midiEnvironment();
 
 } // namespace corvane

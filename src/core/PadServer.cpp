@@ -3,7 +3,6 @@
 #include "control/MIDIOut.h"
 #include "control/MackieControl.h"
 #include "model/Uuid.h"
-#include "platform/PadSocket.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -89,14 +88,13 @@ PadServer::PadServer(Setup setup, QObject* parent)
     configStore_ = std::make_unique<ConfigStore>(configSetup);
     connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock);
-    system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace);
+    system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace, setup_.files);
     // Made before anything that can report: OBS and the surface ask for the status at once.
     runner_ = std::make_unique<ActionRunner>(*injector_, *obs_, *system_, setup_.midi, setup_.mackie, setup_.clock,
         setup_.scheduler);
-    // The entries the runner reports are not used: the whole status is worked out anew.
-    runner_->onStatus = [this](const StatusMap&) { pushStatus(); };
+    runner_->onStatus = [this] { pushStatus(); };
     runner_->log = [this](const std::string& line) { log(line); };
-    injector_->onUntrusted = [this] { log(kUntrustedLine); };
+    injector_->onUntrusted = [this] { log(kUntrustedLine + obstacleText(setup_.input.obstacle())); };
     runner_->onRemember = [this](const std::string& controlId, std::int64_t percent) { remember(controlId, percent); };
 
     startListener();
@@ -168,9 +166,24 @@ std::vector<std::string> PadServer::localIPv4Addresses() const
     return addresses ? corvane::localIPv4Addresses(*addresses) : std::vector<std::string>{};
 }
 
+std::string PadServer::obstacleText(std::optional<InputSink::Obstacle> obstacle)
+{
+    if (!obstacle)
+        return {};
+    switch (*obstacle) {
+    case InputSink::Obstacle::noDisplay:
+        return kNoDisplay;
+    case InputSink::Obstacle::noXTest:
+        return kNoXTest;
+    }
+    return {};
+}
+
 std::string PadServer::trustedText(bool trusted) const
 {
-    return "キーを出す許可: " + (trusted ? kTrustedYes : kTrustedNo);
+    if (trusted)
+        return "キーを出す許可: " + kTrustedYes;
+    return "キーを出す許可: " + kTrustedNo + obstacleText(setup_.input.obstacle());
 }
 
 // ---- Listener ------------------------------------------------------------------------------
@@ -244,7 +257,7 @@ void PadServer::accept()
             socket->deleteLater();
             continue;
         }
-        tunePadSocket(socket->socketDescriptor());
+        setup_.padSockets.tune(socket->socketDescriptor());
         // Read at most one chunk's worth ahead, so a pad cannot make this process buffer more.
         socket->setReadBufferSize(kReadChunk);
         auto session = std::make_shared<Session>(++lastSessionId_, socket, setup_.clock.now());

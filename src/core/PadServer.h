@@ -21,7 +21,9 @@
 #include "platform/FrontAppWatcher.h"
 #include "platform/HostInfo.h"
 #include "platform/InputSink.h"
+#include "platform/LocalFiles.h"
 #include "platform/NetworkInterfaces.h"
+#include "platform/PadSocket.h"
 #include "platform/RandomSource.h"
 #include "platform/SecretStore.h"
 #include "platform/ServiceAdvertiser.h"
@@ -74,10 +76,14 @@ public:
     // How long a closing connection may take to hand over what was written to it.
     static constexpr std::chrono::seconds kCloseGrace{10};
 
-    static inline const std::string kUntrustedLine
-        = "キーを出す許可が無いので出せませんでした（システム設定 → プライバシーとセキュリティ → アクセシビリティ）";
+    // The permission to send keys, and what keeps it away here.
+    static inline const std::string kUntrustedLine = "キーを出す許可が無いので出せませんでした";
     static inline const std::string kTrustedYes = "あり";
-    static inline const std::string kTrustedNo = "なし（システム設定 → プライバシーとセキュリティ → アクセシビリティ）";
+    static inline const std::string kTrustedNo = "なし";
+    static inline const std::string kNoDisplay = "（X ディスプレイがありません）";
+    static inline const std::string kNoXTest = "（XTEST がありません）";
+    // The reason in brackets for what `obstacle` names; empty when nothing is named.
+    static std::string obstacleText(std::optional<InputSink::Obstacle> obstacle);
 
     // Refusals of pads whose protocol does not fit, and how often one is logged per device.
     static inline const std::string kReceiverTooOld
@@ -91,6 +97,8 @@ public:
     static inline const std::string kSettingsNotStored = "設定画面の内容を保存できませんでした";
     static inline const std::string kRememberNotStored = "音量プリセットの変更を保存できませんでした";
     static inline const std::string kNotWritten = "（設定ファイルに書き込めません）";
+    // kNotWritten with the system's reason: "（設定ファイルに書き込めません: …）".
+    static std::string notWrittenText(const std::string& error);
     static inline const std::string kNoNextRevision = "（版の番号がもう増やせません）";
 
     // What the server is made of: the system backends, the files and the settings.
@@ -111,6 +119,8 @@ public:
         SecretStore& secrets;
         MIDIOut& midi;
         MackieControl& mackie;
+        const LocalFiles& files;
+        PadSocketOptions& padSockets;
         std::string configFile;
         std::string logFile;
         std::vector<std::string> preferredLanguages;
@@ -205,38 +215,16 @@ public:
     // Forgets a paired device and closes its connections, so a removed device cannot go on.
     void removePairedDevice(const std::string& deviceId);
 
-    // Session operations.
-    void handle(const PadEvent& event, Session& session);
     void refreshClients();
     // Closes the connection after what was written to it has gone out; nothing more is read.
     void cancel(Session& session);
     // One line to one pad; dropped once the session is closing.
     void send(Session& session, const HostMessage& message);
-    void sendLegacy(Session& session, const HostEvent& event);
-    // Every authorised pad: protocol 2 and later get `message`, protocol 1 `legacy` when given.
-    void broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy);
-    void pushStatus();
-    // A new OBS state: to every pad in its protocol's form, then into the status values.
-    void obsDidChange(const OBSStatus& status);
-    void onTick();
-
-    void setFrontApp(const RunningApp& app);
-
-    // Hello and pairing.
-    void handleHello(const PadEvent& event, Session& session);
-    void handlePair(const PadEvent& event, Session& session);
-    // Tells the pad why it cannot connect, then closes the connection.
-    void refuse(Session& session, const std::string& text);
-    // Lets the pad in and sends it what it shows; the configuration only when `revision` is not
-    // the stored one.
-    void authorize(Session& session, std::optional<std::int64_t> revision);
 
     // Status and configuration for pads.
     StatusMap currentStatus();
     // The status as last pushed, for all pads together.
     const StatusMap& lastStatus() const { return lastStatus_; }
-    // The stored configuration to one protocol-2 pad.
-    void sendConfig(Session& session);
 
     // Stores the settings window's draft as the next revision and sends it to the pads; false
     // when it could not be stored, with the reason in `reason` when given.
@@ -257,6 +245,29 @@ signals:
     void activityChanged();
 
 private:
+    // What pads send, and what goes back to them: reached only through their connections.
+    void handle(const PadEvent& event, Session& session);
+    void sendLegacy(Session& session, const HostEvent& event);
+    // Every authorised pad: protocol 2 and later get `message`, protocol 1 `legacy` when given.
+    void broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy);
+    void pushStatus();
+    // A new OBS state: to every pad in its protocol's form, then into the status values.
+    void obsDidChange(const OBSStatus& status);
+    void onTick();
+
+    void setFrontApp(const RunningApp& app);
+
+    // Hello and pairing.
+    void handleHello(const PadEvent& event, Session& session);
+    void handlePair(const PadEvent& event, Session& session);
+    // Tells the pad why it cannot connect, then closes the connection.
+    void refuse(Session& session, const std::string& text);
+    // Lets the pad in and sends it what it shows; the configuration only when `revision` is not
+    // the stored one.
+    void authorize(Session& session, std::optional<std::int64_t> revision);
+    // The stored configuration to one protocol-2 pad.
+    void sendConfig(Session& session);
+
     // The front application or an OBS state, in the form of each protocol.
     struct Announcement {
         HostMessage message;

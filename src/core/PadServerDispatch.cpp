@@ -80,6 +80,9 @@ void PadServer::handle(const PadEvent& event, Session& session)
     case Kind::configEdit:
         configEdit(event, session);
         break;
+    case Kind::openApp:
+        system_->openAppNamed(event.name.value_or(std::string()));
+        break;
     default:
         injector_->handle(event, session.id);
         break;
@@ -149,6 +152,13 @@ void PadServer::configEdit(const PadEvent& event, Session& session)
     }
 }
 
+std::string PadServer::notWrittenText(const std::string& error)
+{
+    if (error.empty())
+        return kNotWritten;
+    return "（設定ファイルに書き込めません: " + error + "）";
+}
+
 bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine, std::string* reason)
 {
     auto fail = [&](const std::string& why) {
@@ -161,7 +171,7 @@ bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine
     if (!next)
         return fail(kNoNextRevision);
     if (!configStore_->save(std::move(*next)))
-        return fail(kNotWritten);
+        return fail(notWrittenText(configStore_->writeError()));
     return true;
 }
 

@@ -11,7 +11,7 @@ Receiver::Receiver(const Backends& backends, QObject* parent) : QObject(parent),
     server_ = std::make_unique<PadServer>(PadServer::Setup{backends_.defaults, backends_.clock, backends_.scheduler,
         backends_.wallClock, backends_.random, backends_.advertiser, backends_.hostInfo, backends_.interfaces,
         backends_.frontApps, backends_.input, backends_.workspace, backends_.audio, backends_.backlight,
-        backends_.secrets, *midi_, *mackie_, backends_.configFile, backends_.logFile, backends_.preferredLanguages,
+        backends_.secrets, *midi_, *mackie_, backends_.files, backends_.padSockets, backends_.configFile, backends_.logFile, backends_.preferredLanguages,
         backends_.appIdentifier, backends_.preferredPort});
 
     connect(&server_->configStore(), &ConfigStore::configChanged, this, &Receiver::configChanged);

@@ -23,24 +23,31 @@ std::optional<std::string> readWholeFile(const std::string& path)
     return bytes.toStdString();
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access)
+bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access, std::string* error)
 {
     QFileInfo info(q(path));
     QDir().mkpath(info.absolutePath()); // a failure shows up when the file is opened
     QSaveFile file(info.absoluteFilePath());
+    auto fail = [&] {
+        if (error)
+            *error = file.errorString().toStdString();
+        file.cancelWriting();
+        return false;
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail();
     // Set on the temporary file, so the replaced file never exists with wider access.
-    if (access == FileAccess::ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
+    if (access == FileAccess::ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail();
     auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        file.cancelWriting();
+    if (file.write(bytes.data(), size) != size)
+        return fail();
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString().toStdString();
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 std::string fileStamp(std::chrono::system_clock::time_point when)

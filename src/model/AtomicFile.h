@@ -13,10 +13,11 @@ namespace corvane {
 std::optional<std::string> readWholeFile(const std::string& path);
 
 // Replaces the file's content atomically, making missing parent folders first. False when any
-// step failed; the file then keeps its previous content. A private file is readable and
-// writable by its owner only.
+// step failed, with the system's reason in `error` when given; the file then keeps its previous
+// content. A private file is readable and writable by its owner only.
 enum class FileAccess { ordinary, ownerOnly };
-bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access = FileAccess::ordinary);
+bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access = FileAccess::ordinary,
+                         std::string* error = nullptr);
 
 // "YYYYMMDD-HHMMSS" of a moment in local time, for names of set-aside files.
 std::string fileStamp(std::chrono::system_clock::time_point when);

@@ -75,9 +75,17 @@ bool ConfigStore::save(PadConfig document)
 
 bool ConfigStore::write()
 {
-    if (unreadableInPlace_ && !setAsideUnreadable())
+    writeError_.clear();
+    if (unreadableInPlace_ && !setAsideUnreadable()) {
+        writeError_ = "unreadable file in the way";
         return false;
-    return writeFileAtomically(url_, json::dumpPretty(config_.encode()) + "\n");
+    }
+    if (!writeFileAtomically(url_, json::dumpPretty(config_.encode()) + "\n", FileAccess::ordinary, &writeError_)) {
+        if (writeError_.empty())
+            writeError_ = "unknown error";
+        return false;
+    }
+    return true;
 }
 
 bool ConfigStore::setAsideUnreadable()

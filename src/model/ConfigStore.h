@@ -49,6 +49,8 @@ public:
     // Publishes the document, then writes it. Observers see it whatever the outcome of the
     // write; the result says whether the file now holds it.
     bool save(PadConfig document);
+    // Why the last write failed, in the system's words; empty after a write that succeeded.
+    const std::string& writeError() const { return writeError_; }
 
     // Stores a pad's edit when `baseRevision` is the stored revision, as the next revision.
     ApplyResult apply(const PadConfig& edit, std::optional<std::int64_t> baseRevision);
@@ -80,6 +82,7 @@ private:
 
     PadConfig config_;
     std::string url_;
+    std::string writeError_;
     std::vector<std::string> preferredLanguages_;
     std::function<std::chrono::system_clock::time_point()> wallClock_;
     std::string starterFolder_;

@@ -8,8 +8,10 @@
 #include "platform/FrontAppWatcher.h"
 #include "platform/HostInfo.h"
 #include "platform/InputSink.h"
+#include "platform/LocalFiles.h"
 #include "platform/MidiSystem.h"
 #include "platform/NetworkInterfaces.h"
+#include "platform/PadSocket.h"
 #include "platform/RandomSource.h"
 #include "platform/SecretStore.h"
 #include "platform/ServiceAdvertiser.h"
@@ -40,6 +42,8 @@ struct Backends {
     Backlight& backlight;
     SecretStore& secrets;
     MidiSystem& midi;
+    const LocalFiles& files;
+    PadSocketOptions& padSockets;
     std::string configFile;
     std::string logFile;
     // Most preferred first.

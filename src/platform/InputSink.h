@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -14,6 +15,18 @@ inline constexpr EventFlags option = 0x80000;
 inline constexpr EventFlags command = 0x100000;
 } // namespace eventFlag
 
+// The media and system keys by their key numbers, as pads and InputSink::systemKey know them.
+namespace systemKeyNumber {
+inline constexpr int volumeUp = 0;
+inline constexpr int volumeDown = 1;
+inline constexpr int brightnessUp = 2;
+inline constexpr int brightnessDown = 3;
+inline constexpr int mute = 7;
+inline constexpr int playPause = 16;
+inline constexpr int next = 17;
+inline constexpr int previous = 18;
+} // namespace systemKeyNumber
+
 // Where synthetic input goes. Key codes are macOS virtual key codes (what pads send); a backend
 // maps them to its own keys. Each event is to be seen with exactly the modifiers of its flags.
 class InputSink {
@@ -22,6 +35,10 @@ public:
 
     // Whether injected input can reach the desktop.
     virtual bool trusted() = 0;
+
+    // What keeps injected input from the desktop, when the backend can tell.
+    enum class Obstacle { noDisplay, noXTest };
+    virtual std::optional<Obstacle> obstacle() { return std::nullopt; }
 
     // An ordinary (non-modifier) key pressed or released.
     virtual void key(std::uint16_t keyCode, bool down, EventFlags flags) = 0;
@@ -35,8 +52,7 @@ public:
     virtual void mouseButton(int button, bool down, int clickState, EventFlags flags) = 0;
     // One scroll by whole pixels: `vertical` positive scrolls up, `horizontal` positive left.
     virtual void scroll(std::int32_t vertical, std::int32_t horizontal, EventFlags flags) = 0;
-    // A media or system key by its key number (volume up 0, down 1, brightness up 2, down 3,
-    // mute 7, play/pause 16, next 17, previous 18), without modifiers.
+    // A media or system key by its key number (systemKeyNumber), without modifiers.
     virtual void systemKey(int keyNumber, bool down) = 0;
 };
 

@@ -17,7 +17,11 @@ struct FileFacts {
     std::string resolved; // the absolute path with every link followed; empty when missing
 };
 
-// Looks at `path`, following links, without changing anything.
-FileFacts inspectFile(const std::string& path);
+class LocalFiles {
+public:
+    virtual ~LocalFiles() = default;
+    // Looks at `path`, following links, without changing anything.
+    virtual FileFacts inspect(const std::string& path) const = 0;
+};
 
 } // namespace corvane

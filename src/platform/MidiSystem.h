@@ -53,7 +53,5 @@ public:
     virtual std::unique_ptr<MidiClient> createClient(const std::string& name) = 0;
 };
 
-// The desktop's MIDI system (ALSA sequencer, or JACK where there is none).
-MidiSystem& systemMidi();
 
 } // namespace corvane

@@ -9,6 +9,7 @@
 #include "platform/Backlight.h"
 #include "platform/SystemAudio.h"
 #include "platform/Workspace.h"
+#include "support/FakeLocalFiles.h"
 #include "support/FakeBacklight.h"
 #include "support/FakeInputSink.h"
 #include "support/FakeMidiSystem.h"
@@ -241,7 +242,8 @@ struct Runner : ::testing::Test {
     RecordingBacklight backlight{rec};
     test::ManualTime time;
     EventInjector injector{sink, workspace, time};
-    SystemControl system{audio, backlight, workspace};
+    test::FakeLocalFiles files;
+    SystemControl system{audio, backlight, workspace, files};
     test::FakeMidiSystem midiSystem;
     test::MemoryUserDefaults defaults;
     MIDIOut midi{midiSystem, defaults, time, kAppIdentifier};
@@ -272,10 +274,12 @@ struct Runner : ::testing::Test {
     {
         runner = std::make_unique<ActionRunner>(injector, obs, system, midi, mackie, time, time);
         runner->log = [this](const std::string& line) { rec.calls.push_back("log " + line); };
-        runner->onStatus = [this](const StatusMap& status) {
+        // With the toggle controls' states as the status will show them.
+        runner->onStatus = [this] {
             std::string line = "status {";
-            for (const auto& [key, value] : status)
-                line += key + (value.on ? (*value.on ? ":on" : ":off") : "");
+            for (const auto& [id, on] : runner->toggles())
+                if (!id.starts_with(ActionRunner::kKeysTogglePrefix))
+                    line += std::string(ActionRunner::kToggleStatusPrefix) + id + (on ? ":on" : ":off");
             rec.calls.push_back(line + "}");
         };
         runner->onRemember = [this](const std::string& id, std::int64_t percent) {

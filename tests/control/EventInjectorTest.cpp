@@ -233,13 +233,6 @@ TEST_F(Injector, MissingPermissionIsReportedAtMostOnceInTenSecondsAndInjectionGo
     EXPECT_EQ(notices, 2);
 }
 
-TEST_F(Injector, OpenAppNamedIgnoresEmptyNames)
-{
-    openAppNamed(workspace, "");
-    openAppNamed(workspace, "Firefox ESR");
-    EXPECT_EQ(workspace.calls, (Events{"openNamed Firefox ESR"}));
-}
-
 TEST_F(Injector, PadRawInputMessagesDriveTheMatchingOperation)
 {
     auto event = [](const std::string& line) { return PadEvent::decode(json::parse(line).value()); };
@@ -264,9 +257,7 @@ TEST_F(Injector, PadRawInputMessagesDriveTheMatchingOperation)
         {R"({"kind":"media"})", {}, {}},
         {R"({"kind":"scroll","dy":2.5})", {"scroll 3 0 0"}, {}},
         {R"({"kind":"scroll","dx":-2.5})", {"scroll 0 -3 0"}, {}},
-        {R"({"kind":"openApp","name":"Calculator"})", {}, {"openNamed Calculator"}},
-        {R"({"kind":"openApp","name":""})", {}, {}},
-        {R"({"kind":"openApp"})", {}, {}},
+        {R"({"kind":"openApp","name":"Calculator"})", {}, {}}, // the system control's
         {R"({"kind":"ping"})", {}, {}},
         {R"({"kind":"controlDown","controlId":"x"})", {}, {}},
         {R"({"kind":"somethingNew","keyCode":0})", {}, {}},

@@ -157,7 +157,7 @@ TEST_F(MIDIOutTest, DestroyedWhileRetryingLeavesNothingScheduled)
     EXPECT_EQ(time.pending(), 0u);
 }
 
-// persistUniqueID over the situations a stored id and the system can be in.
+// Keeping a unique id over the situations a stored id and the system can be in.
 TEST(PersistUniqueID, KeepsTheEndpointIdAcrossLaunches)
 {
     constexpr std::int32_t kSystemId = 0x10000001; // the fake's first id
@@ -191,7 +191,7 @@ TEST(PersistUniqueID, KeepsTheEndpointIdAcrossLaunches)
         midi.refuseIds = c.refused;
         auto source = midi.createClient("c")->createSource("p");
         auto& port = midi.source("p");
-        persistUniqueID(*source, "k", defaults);
+        VirtualMidiPorts::persistUniqueID(*source, "k", defaults);
 
         EXPECT_EQ(port.idRequests.size(), c.requests);
         if (c.expectId) {
@@ -212,18 +212,3 @@ TEST(PersistUniqueID, KeepsTheEndpointIdAcrossLaunches)
 
 } // namespace
 
-namespace {
-
-// The program's instances live on its own user defaults and are named for its build.
-TEST(SharedMidi, InstancesFollowTheProgramsEnvironment)
-{
-    static test::MemoryUserDefaults defaults; // outlives the process-wide instances
-    setMidiEnvironment(defaults, std::string(kTestAppIdentifier));
-    EXPECT_EQ(&MIDIOut::shared(), &MIDIOut::shared());
-    EXPECT_EQ(MIDIOut::shared().portName(), "Corvane (試験)");
-    EXPECT_EQ(&MackieControl::shared(), &MackieControl::shared());
-    EXPECT_EQ(MackieControl::shared().portName(), "Corvane MCU (試験)");
-    EXPECT_FALSE(MIDIOut::shared().ready()); // nothing is made before start
-}
-
-} // namespace

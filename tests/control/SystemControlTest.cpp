@@ -1,17 +1,13 @@
 #include "control/SystemControl.h"
 
 #include "support/FakeBacklight.h"
+#include "support/FakeLocalFiles.h"
 #include "support/FakeSystemAudio.h"
 #include "support/FakeWorkspace.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -24,7 +20,8 @@ struct System : ::testing::Test {
     test::FakeSystemAudio audio;
     test::FakeBacklight backlight;
     test::FakeWorkspace workspace;
-    SystemControl system{audio, backlight, workspace};
+    test::FakeLocalFiles files;
+    SystemControl system{audio, backlight, workspace, files};
 };
 
 } // namespace
@@ -72,50 +69,28 @@ TEST_F(System, ApplicationsOpenByIdThenByNameAndQuitById)
     system.openAppById("com.example.missing", std::string());
     system.quitApp("org.gnome.gedit");
     EXPECT_EQ(workspace.calls, (Calls{"open org.gnome.gedit", "openNamed Text Editor", "quit org.gnome.gedit"}));
+
+    workspace.calls.clear();
+    system.openAppNamed("");
+    system.openAppNamed("Firefox ESR");
+    EXPECT_EQ(workspace.calls, (Calls{"openNamed Firefox ESR"}));
 }
-
-namespace {
-
-// A folder of real files for the opening guard.
-struct Files {
-    QTemporaryDir dir;
-
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-    std::string url(const char* name) const { return "file://" + path(name); }
-
-    void write(const char* name, const QByteArray& content, bool executable = false)
-    {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.close();
-        ::chmod(f.fileName().toLocal8Bit().constData(), executable ? 0755 : 0644);
-    }
-    void link(const char* name, const char* target) { ASSERT_EQ(::symlink(path(target).c_str(), path(name).c_str()), 0); }
-};
-
-} // namespace
 
 TEST_F(System, OpeningFilesAndAddressesIsGuarded)
 {
-    Files f;
-    ASSERT_TRUE(f.dir.isValid());
-    f.write("notes.txt", "hello\n");
-    f.write("a b.txt", "spaced\n");
-    f.write("x.SH", "echo hi\n");
-    f.write("run.desktop", "[Desktop Entry]\nExec=true\n");
-    f.write("readme", "# comment\n\n[Desktop Entry]\nType=Application\n");
-    f.write("tool", "plain text but executable\n", true);
-    f.write("script", "#!/bin/sh\necho hi\n");
-    f.write("app.AppImage", "data");
-    f.write("installer.deb", "data");
-    ASSERT_TRUE(QFile::copy("/bin/true", f.dir.filePath("prog")));
-    ::chmod(f.path("prog").c_str(), 0644);
-    ASSERT_TRUE(QDir(f.dir.path()).mkdir("folder"));
-    f.link("doc", "notes.txt");
-    f.link("innocent.txt", "script");
-    f.link("dangling.txt", "missing.txt");
-    ASSERT_EQ(::mkfifo(f.path("pipe").c_str(), 0644), 0);
+    // What the files are is the backend's to tell (tested there on real files); the guard decides
+    // on its answer and on the extensions of the path and of where its links lead.
+    const std::string d = "/home/u/";
+    files.add(d + "notes.txt", FileKind::document);
+    files.add(d + "a b.txt", FileKind::document);
+    files.add(d + "folder", FileKind::folder);
+    files.add(d + "doc", FileKind::document, d + "notes.txt");
+    files.add(d + "x.SH", FileKind::document);
+    files.add(d + "tool", FileKind::runnable);
+    files.add(d + "app.AppImage", FileKind::document);
+    files.add(d + "installer.deb", FileKind::document);
+    files.add(d + "innocent.txt", FileKind::document, d + "script.sh");
+    files.add(d + "pipe", FileKind::special);
 
     struct Case {
         std::optional<std::string> text;
@@ -124,28 +99,24 @@ TEST_F(System, OpeningFilesAndAddressesIsGuarded)
     };
     const std::string file = "開けないファイル: ";
     const std::string url = "開けない URL: ";
+    auto fileUrl = [&](const char* name) { return "file://" + d + name; };
     const Case cases[] = {
         {std::nullopt, url, ""},
         {std::string("not a url"), url + "not a url", ""},
         {std::string(""), url, ""},
-        {f.url("notes.txt"), std::nullopt, f.path("notes.txt")},
-        {"file://" + QUrl::toPercentEncoding(QString::fromStdString(f.path("a b.txt")), "/").toStdString(),
-         std::nullopt, f.path("a b.txt")},
-        {f.url("folder"), std::nullopt, f.path("folder")},
-        {f.url("doc"), std::nullopt, f.path("doc")},
-        {f.url("x.SH"), file + f.path("x.SH"), ""},
-        {f.url("missing.txt"), file + f.path("missing.txt"), ""},
-        {f.url("run.desktop"), file + f.path("run.desktop"), ""},
-        {f.url("readme"), file + f.path("readme"), ""},
-        {f.url("tool"), file + f.path("tool"), ""},
-        {f.url("script"), file + f.path("script"), ""},
-        {f.url("prog"), file + f.path("prog"), ""},
-        {f.url("app.AppImage"), file + f.path("app.AppImage"), ""},
-        {f.url("installer.deb"), file + f.path("installer.deb"), ""},
-        {f.url("innocent.txt"), file + f.path("innocent.txt"), ""},
-        {f.url("dangling.txt"), file + f.path("dangling.txt"), ""},
-        {f.url("pipe"), file + f.path("pipe"), ""},
-        {"file://otherhost" + f.path("notes.txt"), file + f.path("notes.txt"), ""},
+        {fileUrl("notes.txt"), std::nullopt, d + "notes.txt"},
+        {"file://" + QUrl::toPercentEncoding(QString::fromStdString(d + "a b.txt"), "/").toStdString(), std::nullopt,
+         d + "a b.txt"},
+        {fileUrl("folder"), std::nullopt, d + "folder"},
+        {fileUrl("doc"), std::nullopt, d + "doc"},
+        {fileUrl("x.SH"), file + d + "x.SH", ""},
+        {fileUrl("missing.txt"), file + d + "missing.txt", ""},
+        {fileUrl("tool"), file + d + "tool", ""},
+        {fileUrl("app.AppImage"), file + d + "app.AppImage", ""},
+        {fileUrl("installer.deb"), file + d + "installer.deb", ""},
+        {fileUrl("innocent.txt"), file + d + "innocent.txt", ""},
+        {fileUrl("pipe"), file + d + "pipe", ""},
+        {"file://otherhost" + d + "notes.txt", file + d + "notes.txt", ""},
         {std::string("HTTPS://example.com/a?b=1"), std::nullopt, "https://example.com/a?b=1"},
         {std::string("http://example.com/日本"), std::nullopt, "http://example.com/%E6%97%A5%E6%9C%AC"},
         {std::string("ftp://example.com/f"), url + "ftp://example.com/f", ""},

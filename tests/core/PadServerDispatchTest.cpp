@@ -233,13 +233,19 @@ TEST_F(Dispatch, AnEditThatCannotBeWrittenIsNotAnnounced)
     a->send(edit(kRevision));
     EXPECT_TRUE(configsOf(a->sync()).empty());
     EXPECT_TRUE(configsOf(b->sync()).empty());
-    EXPECT_TRUE(h.logged("A の直しを保存できませんでした（設定ファイルに書き込めません）"));
+    auto loggedWithReason = [&](const std::string& start) {
+        for (const auto& line : h.logLines())
+            if (line.starts_with(start + "（設定ファイルに書き込めません: ") && line.ends_with("）"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(loggedWithReason("A の直しを保存できませんでした"));
     EXPECT_TRUE(h.logged("A: 設定の直し（版 41 から）"));
 
     PadConfig draft = PadServerPads::configuration();
     EXPECT_FALSE(server().saveFromSettings(draft));
     EXPECT_TRUE(configsOf(a->sync()).empty());
-    EXPECT_TRUE(h.logged("設定画面の内容を保存できませんでした（設定ファイルに書き込めません）"));
+    EXPECT_TRUE(loggedWithReason("設定画面の内容を保存できませんでした"));
     for (const auto& line : h.logLines())
         EXPECT_EQ(line.find("設定画面で保存しました"), std::string::npos);
 }

@@ -6,10 +6,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 using namespace corvane;
 using namespace std::chrono_literals;
 
@@ -246,13 +242,8 @@ TEST_F(PadServerTest, AcceptedSocketsAreTuned)
     Pad pad(server.port());
     auto s = session();
     ASSERT_TRUE(s);
-    const int fd = static_cast<int>(s->connection->socketDescriptor());
-    int value = 0;
-    socklen_t length = sizeof value;
-    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &value, &length), 0);
-    EXPECT_EQ(value, 5);
-    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length), 0);
-    EXPECT_EQ(value, 1);
+    // What the options do to a socket is the backend's test.
+    EXPECT_EQ(h.padSockets.tuned, std::vector<std::intptr_t>{s->connection->socketDescriptor()});
     EXPECT_EQ(s->connection->readBufferSize(), PadServer::kReadChunk);
     EXPECT_EQ(s->remoteHost(), "127.0.0.1");
     EXPECT_TRUE(s->isLocal());
@@ -283,7 +274,7 @@ TEST_F(PadServerTest, ThePreferredPortTakenGivesAListenerOnAnotherPortThreeSecon
     lines = h.logLines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 2], "待ち受け開始（ポート " + std::to_string(server.port()) + "）");
-    EXPECT_EQ(lines.back(), "キーを出す許可: なし（システム設定 → プライバシーとセキュリティ → アクセシビリティ）");
+    EXPECT_EQ(lines.back(), "キーを出す許可: なし（X ディスプレイがありません）");
     ASSERT_TRUE(h.advertiser.current);
     EXPECT_EQ(h.advertiser.current->port, server.port());
 
@@ -301,14 +292,24 @@ TEST_F(PadServerTest, TheReadyLinesTellThePermissionWithoutChangingTheState)
     EXPECT_EQ(lines[0], "待ち受け開始（ポート " + std::to_string(server.port()) + "）");
     EXPECT_EQ(lines[1], "キーを出す許可: あり");
 
-    // A change of the permission is picked up by the tick, once.
+    // A change of the permission is picked up by the tick, once, with what keeps it away.
     const auto before = lines.size();
     h.input.isTrusted = false;
+    h.input.blockedBy = InputSink::Obstacle::noXTest;
     h.time.advance(2s);
     EXPECT_FALSE(server.trusted());
     lines = h.logLines();
     ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_EQ(lines.back(), "キーを出す許可: なし（システム設定 → プライバシーとセキュリティ → アクセシビリティ）");
+    EXPECT_EQ(lines.back(), "キーを出す許可: なし（XTEST がありません）");
+    EXPECT_EQ(server.permissionLine(), "キーを出す許可: なし（XTEST がありません）");
+
+    // A backend that cannot tell why says only that there is none.
+    h.input.isTrusted = true;
+    h.time.advance(1s);
+    h.input.isTrusted = false;
+    h.input.blockedBy = std::nullopt;
+    h.time.advance(1s);
+    EXPECT_EQ(h.logLines().back(), "キーを出す許可: なし");
 }
 
 TEST_F(PadServerTest, HostIdentityIsMadeOnceAndAdvertised)

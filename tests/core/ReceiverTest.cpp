@@ -122,9 +122,13 @@ TEST_F(ReceiverTest, AFailedWriteGivesItsReasonAndAnnouncesNothing)
     const auto outcome = receiver.saveDraft(draft);
 
     EXPECT_FALSE(outcome.saved);
-    EXPECT_EQ(outcome.reason, PadServer::kNotWritten);
+    // The system's reason, in the line and for the editor's notice.
+    const std::string prefix = "（設定ファイルに書き込めません: ";
+    EXPECT_EQ(outcome.reason.rfind(prefix, 0), 0u) << outcome.reason;
+    EXPECT_GT(outcome.reason.size(), prefix.size() + std::string("）").size()) << outcome.reason;
+    EXPECT_TRUE(outcome.reason.ends_with("）"));
     EXPECT_TRUE(configsOf(pad->sync()).empty());
-    EXPECT_EQ(h.logLines().back(), PadServer::kSettingsNotStored + PadServer::kNotWritten);
+    EXPECT_EQ(h.logLines().back(), PadServer::kSettingsNotStored + outcome.reason);
 }
 
 TEST_F(ReceiverTest, TwoObserversOfThePairingHearACodeChangeAndARemoval)
@@ -194,6 +198,16 @@ TEST_F(ReceiverTest, OBSSettingsAreStoredAndLinkedAnewOnlyWhenChanged)
 
     receiver.setOBSSettings(wanted);
     EXPECT_EQ(settings.count(), changes);
+}
+
+TEST_F(ReceiverTest, APadOpensAnApplicationByNameThroughTheSystemControl)
+{
+    start();
+    auto pad = localPad("A");
+    pad->sendLine(R"({"kind":"openApp","name":"Calculator"})");
+    pad->sendLine(R"({"kind":"openApp","name":""})");
+    pad->sync();
+    EXPECT_EQ(h.workspace.calls, std::vector<std::string>{"openNamed Calculator"});
 }
 
 TEST_F(ReceiverTest, StateForTheWindows)

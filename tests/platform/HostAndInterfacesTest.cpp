@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxHostInfo.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
-#include "platform/PadSocket.h"
+#include "platform/linux/LinuxPadSocketOptions.h"
 
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -68,7 +68,7 @@ TEST(PadSocket, SetsNoDelayAndKeepAliveTiming)
     QTcpSocket* accepted = server.nextPendingConnection();
     ASSERT_TRUE(accepted);
     const int fd = static_cast<int>(accepted->socketDescriptor());
-    ASSERT_TRUE(tunePadSocket(fd));
+    ASSERT_TRUE(LinuxPadSocketOptions().tune(fd));
 
     auto option = [&](int level, int name) {
         int value = -1;

@@ -16,6 +16,7 @@ public:
         ++trustQueries;
         return isTrusted;
     }
+    std::optional<Obstacle> obstacle() override { return isTrusted ? std::nullopt : blockedBy; }
     void key(std::uint16_t keyCode, bool down, EventFlags flags) override
     {
         events.push_back("key " + std::to_string(keyCode) + upDown(down) + hex(flags));
@@ -48,6 +49,8 @@ public:
         return out;
     }
 
+    // What an untrusted sink says keeps it from the desktop.
+    std::optional<Obstacle> blockedBy = Obstacle::noDisplay;
     bool isTrusted = true;
     int trustQueries = 0;
     std::vector<std::string> events;

@@ -9,6 +9,8 @@
 #include "support/FakeFrontAppWatcher.h"
 #include "support/FakeHostInfo.h"
 #include "support/FakeInputSink.h"
+#include "support/FakeLocalFiles.h"
+#include "support/FakePadSocketOptions.h"
 #include "support/FakeMidiSystem.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/FakeServiceAdvertiser.h"
@@ -47,6 +49,8 @@ struct PadServerHarness {
     FakeBacklight backlight;
     MemorySecretStore secrets;
     FakeMidiSystem midiSystem;
+    FakeLocalFiles files;
+    FakePadSocketOptions padSockets;
     MIDIOut midi{midiSystem, defaults, time, kAppIdentifier};
     MackieControl mackie{midiSystem, defaults, time, kAppIdentifier};
     // What the server advertises through; a real backend may stand in for the fake.
@@ -61,7 +65,7 @@ struct PadServerHarness {
     PadServer::Setup setup(std::uint16_t preferredPort = 0)
     {
         return PadServer::Setup{defaults, time, time, wall, random, *advertising, hostInfo, interfaces, frontApps,
-            *inputSink, workspace, audio, backlight, secrets, midi, mackie, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
+            *inputSink, workspace, audio, backlight, secrets, midi, mackie, files, padSockets, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
     }
 
     // Port 0: the first listener already takes any free port.

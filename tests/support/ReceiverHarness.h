@@ -8,6 +8,8 @@
 #include "support/FakeFrontAppWatcher.h"
 #include "support/FakeHostInfo.h"
 #include "support/FakeInputSink.h"
+#include "support/FakeLocalFiles.h"
+#include "support/FakePadSocketOptions.h"
 #include "support/FakeMidiSystem.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/FakeServiceAdvertiser.h"
@@ -51,6 +53,8 @@ struct ReceiverHarness {
     FakeBacklight backlight;
     MemorySecretStore secrets;
     FakeMidiSystem midi;
+    FakeLocalFiles files;
+    FakePadSocketOptions padSockets;
     std::vector<std::string> languages{"ja"};
     std::unique_ptr<Receiver> receiver;
 
@@ -60,7 +64,7 @@ struct ReceiverHarness {
     Backends backends()
     {
         return Backends{defaults, time, time, wall, random, advertiser, hostInfo, interfaces, frontApps, input,
-            workspace, audio, backlight, secrets, midi, configFile(), logFile(), languages, kAppIdentifier, 0};
+            workspace, audio, backlight, secrets, midi, files, padSockets, configFile(), logFile(), languages, kAppIdentifier, 0};
     }
 
     // Writes `config` as the stored configuration before the receiver starts.

@@ -6,8 +6,11 @@
 #include "platform/linux/AvahiAdvertiser.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/LinuxHostInfo.h"
+#include "platform/linux/LinuxLocalFiles.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
+#include "platform/linux/LinuxPadSocketOptions.h"
 #include "platform/linux/PulseSystemAudio.h"
+#include "platform/linux/RtMidiSystem.h"
 #include "platform/linux/SysfsBacklight.h"
 #include "platform/linux/X11FrontAppWatcher.h"
 #include "platform/linux/XTestInputSink.h"
@@ -28,6 +31,9 @@ struct LinuxBackends::Parts {
     LinuxHostInfo hostInfo;
     LinuxNetworkInterfaces interfaces;
     std::unique_ptr<X11FrontAppWatcher> frontApps;
+    RtMidiSystem midi;
+    LinuxLocalFiles files;
+    LinuxPadSocketOptions padSockets;
 };
 
 LinuxBackends::LinuxBackends(std::string identifier) : d(std::make_unique<Parts>())
@@ -48,7 +54,7 @@ Backends LinuxBackends::backends()
 {
     return Backends{*d->defaults, systemClock(), mainScheduler(), systemWallClock(), systemRandom(), d->advertiser,
         d->hostInfo, d->interfaces, *d->frontApps, *d->input, *d->workspace, d->audio, d->backlight, *d->secrets,
-        systemMidi(), d->paths.configFile(), d->paths.logFile(), d->languages, d->identifier};
+        d->midi, d->files, d->padSockets, d->paths.configFile(), d->paths.logFile(), d->languages, d->identifier};
 }
 
 } // namespace corvane

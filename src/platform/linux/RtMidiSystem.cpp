@@ -274,10 +274,4 @@ std::unique_ptr<MidiClient> RtMidiSystem::createClient(const std::string& name)
     return nullptr;
 }
 
-MidiSystem& systemMidi()
-{
-    static RtMidiSystem system;
-    return system;
-}
-
 } // namespace corvane

@@ -95,14 +95,14 @@ std::optional<unsigned long> XTestInputSink::keysymForKeyCode(std::uint16_t keyC
 std::optional<unsigned long> XTestInputSink::keysymForSystemKey(int keyNumber)
 {
     switch (keyNumber) {
-    case 0: return XF86XK_AudioRaiseVolume;
-    case 1: return XF86XK_AudioLowerVolume;
-    case 2: return XF86XK_MonBrightnessUp;
-    case 3: return XF86XK_MonBrightnessDown;
-    case 7: return XF86XK_AudioMute;
-    case 16: return XF86XK_AudioPlay;
-    case 17: return XF86XK_AudioNext;
-    case 18: return XF86XK_AudioPrev;
+    case systemKeyNumber::volumeUp: return XF86XK_AudioRaiseVolume;
+    case systemKeyNumber::volumeDown: return XF86XK_AudioLowerVolume;
+    case systemKeyNumber::brightnessUp: return XF86XK_MonBrightnessUp;
+    case systemKeyNumber::brightnessDown: return XF86XK_MonBrightnessDown;
+    case systemKeyNumber::mute: return XF86XK_AudioMute;
+    case systemKeyNumber::playPause: return XF86XK_AudioPlay;
+    case systemKeyNumber::next: return XF86XK_AudioNext;
+    case systemKeyNumber::previous: return XF86XK_AudioPrev;
     default: return std::nullopt;
     }
 }
@@ -320,6 +320,15 @@ XTestInputSink::~XTestInputSink()
 bool XTestInputSink::trusted()
 {
     return d->ready();
+}
+
+std::optional<InputSink::Obstacle> XTestInputSink::obstacle()
+{
+    if (!d->display)
+        return Obstacle::noDisplay;
+    if (!d->xtest)
+        return Obstacle::noXTest;
+    return std::nullopt;
 }
 
 void XTestInputSink::key(std::uint16_t keyCode, bool down, EventFlags flags)

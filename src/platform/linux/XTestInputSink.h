@@ -22,6 +22,7 @@ public:
     XTestInputSink& operator=(const XTestInputSink&) = delete;
 
     bool trusted() override;
+    std::optional<Obstacle> obstacle() override;
     void key(std::uint16_t keyCode, bool down, EventFlags flags) override;
     void modifier(std::uint16_t keyCode, bool down, EventFlags flags) override;
     void text(const std::string& chunk) override;

@@ -122,9 +122,10 @@ private:
 
 TEST(MidiOverJack, ControlChangesAndNotesReachAListener)
 {
+    RtMidiSystem jack;
     test::MemoryUserDefaults defaults;
     std::vector<std::string> lines;
-    MIDIOut out(systemMidi(), defaults, mainScheduler(), kTestAppIdentifier);
+    MIDIOut out(jack, defaults, mainScheduler(), kTestAppIdentifier);
     out.log = [&](const std::string& line) { lines.push_back(line); };
     out.start();
     ASSERT_TRUE(out.ready());
@@ -152,10 +153,11 @@ TEST(MidiOverJack, ControlChangesAndNotesReachAListener)
 
 TEST(MidiOverJack, MackieControlHandshakeButtonsAndDawMessages)
 {
+    RtMidiSystem jack;
     test::MemoryUserDefaults defaults;
     std::vector<std::string> lines;
     int changes = 0;
-    MackieControl mcu(systemMidi(), defaults, mainScheduler(), kTestAppIdentifier);
+    MackieControl mcu(jack, defaults, mainScheduler(), kTestAppIdentifier);
     mcu.log = [&](const std::string& line) { lines.push_back(line); };
     mcu.onChange = [&] { ++changes; };
     mcu.start();

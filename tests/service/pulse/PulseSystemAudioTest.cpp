@@ -3,6 +3,7 @@
 #include "platform/linux/PulseSystemAudio.h"
 
 #include "support/FakeBacklight.h"
+#include "support/FakeLocalFiles.h"
 #include "support/FakeWorkspace.h"
 
 #include <QProcess>
@@ -130,7 +131,8 @@ TEST_F(Pulse, SystemControlClampsOnTheRealOutput)
 {
     test::FakeBacklight backlight;
     test::FakeWorkspace workspace;
-    SystemControl system(audio, backlight, workspace);
+    test::FakeLocalFiles files;
+    SystemControl system(audio, backlight, workspace, files);
     system.setSystemVolume(1.7f);
     EXPECT_EQ(system.readSystemVolume(), 1.0f);
     system.setSystemVolume(-0.2f);

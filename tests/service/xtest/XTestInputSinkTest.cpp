@@ -32,6 +32,7 @@ struct XTest : ::testing::Test {
     {
         ASSERT_TRUE(watcher.ready()) << "the watching window did not get the focus";
         ASSERT_TRUE(sink.trusted());
+        EXPECT_EQ(sink.obstacle(), std::nullopt);
     }
 };
 
@@ -208,4 +209,11 @@ TEST(XTestInQt, ALineEditReceivesTheTappedAndTypedText)
     while (edit.text() != expected && waited.elapsed() < 10'000)
         QTest::qWait(10);
     EXPECT_EQ(edit.text().toStdString(), expected.toStdString());
+}
+
+TEST(XTestInputSinkWithoutDisplay, SaysThatTheDisplayIsMissing)
+{
+    XTestInputSink sink(":4242");
+    EXPECT_FALSE(sink.trusted());
+    EXPECT_EQ(sink.obstacle(), InputSink::Obstacle::noDisplay);
 }

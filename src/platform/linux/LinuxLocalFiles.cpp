@@ -1,4 +1,4 @@
-#include "platform/LocalFiles.h"
+#include "platform/linux/LinuxLocalFiles.h"
 
 #include <QFileInfo>
 
@@ -43,7 +43,7 @@ bool contentLooksRunnable(const std::string& path)
 
 } // namespace
 
-FileFacts inspectFile(const std::string& path)
+FileFacts LinuxLocalFiles::inspect(const std::string& path) const
 {
     FileFacts facts;
     const QFileInfo info(QString::fromStdString(path));

@@ -1,4 +1,4 @@
-#include "platform/PadSocket.h"
+#include "platform/linux/LinuxPadSocketOptions.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -6,7 +6,7 @@
 
 namespace corvane {
 
-bool tunePadSocket(std::intptr_t descriptor)
+bool LinuxPadSocketOptions::tune(std::intptr_t descriptor)
 {
     const int fd = static_cast<int>(descriptor);
     const int on = 1, idle = 5, interval = 2, probes = 3;
