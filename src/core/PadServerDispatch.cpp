@@ -138,7 +138,7 @@ void PadServer::configEdit(const PadEvent& event, Session& session)
         break;
     case ConfigStore::ApplyResult::notWritten:
         // Not on disk: no pad is told of a revision a restart would lose.
-        log(session.name + kEditNotStored + kNotWritten);
+        log(session.name + kEditNotStored + notWrittenText(configStore_->writeError()));
         break;
     case ConfigStore::ApplyResult::refused: {
         log(session.name + kEditRefusedLine);

@@ -22,6 +22,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 #include <memory>
 #include <random>
@@ -413,8 +415,11 @@ TEST_F(Runner, PressAndReleaseTableOverControlAndActionKinds)
             Control ctl = control(kind, c.action);
             runner->press(ctl, kPad);
             Calls pressed = c.press;
-            if (kind == ControlKind::toggle)
+            if (kind == ControlKind::toggle) {
+                // Every status notice now shows the toggle switched on.
+                std::replace(pressed.begin(), pressed.end(), std::string("status {}"), std::string("status {toggle.C1:on}"));
                 pressed.insert(pressed.begin(), "status {toggle.C1:on}");
+            }
             if (kind == ControlKind::folder || kind == ControlKind::unknown)
                 pressed.clear();
             EXPECT_EQ(rec.take(), pressed);
