@@ -21,8 +21,4 @@ public:
     std::string logFile() const { return logFolder() + "/CorvaneReceiver.log"; }
 };
 
-// The user's folders: $XDG_CONFIG_HOME/CorvaneReceiver, $XDG_STATE_HOME/CorvaneReceiver and
-// $XDG_CONFIG_HOME, with the XDG fall-backs under the home folder.
-const AppPaths& systemPaths();
-
 } // namespace corvane

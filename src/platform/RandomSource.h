@@ -14,7 +14,4 @@ public:
     virtual std::vector<std::uint8_t> bytes(std::size_t count) = 0;
 };
 
-// The operating system's cryptographically secure source.
-RandomSource& systemRandom();
-
 } // namespace corvane

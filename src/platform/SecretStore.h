@@ -34,7 +34,4 @@ public:
                         std::function<void(bool ok)> done) = 0;
 };
 
-// The user's keyring through the Secret Service (the Linux backend).
-std::unique_ptr<SecretStore> makeSystemSecretStore();
-
 } // namespace corvane

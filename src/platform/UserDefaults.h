@@ -44,15 +44,4 @@ private:
     }
 };
 
-class AppPaths;
-
-// The defaults of an application identifier, kept in "<identifier>.json" in the paths' defaults
-// folder; the file is made on the first write. An identifier that cannot name a file (empty, a
-// path separator, a leading dot) gives defaults that live in memory only and report every write
-// as failed.
-std::unique_ptr<UserDefaults> openUserDefaults(const AppPaths& paths, std::string_view identifier);
-
-// The same, but none when nothing has ever been stored for that identifier.
-std::unique_ptr<UserDefaults> openStoredUserDefaults(const AppPaths& paths, std::string_view identifier);
-
 } // namespace corvane

@@ -12,7 +12,4 @@ public:
     virtual std::chrono::system_clock::time_point now() const = 0;
 };
 
-// The system's calendar clock.
-WallClock& systemWallClock();
-
 } // namespace corvane

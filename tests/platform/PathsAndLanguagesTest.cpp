@@ -1,4 +1,5 @@
-#include "platform/PreferredLanguages.h"
+#include "platform/linux/PreferredLanguages.h"
+#include "platform/linux/SystemServices.h"
 #include "platform/linux/XdgPaths.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/linux/DesktopWorkspace.h"
 
-#include "platform/PreferredLanguages.h"
+#include "platform/linux/PreferredLanguages.h"
 #include "platform/linux/DesktopCommand.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/ProcessImage.h"

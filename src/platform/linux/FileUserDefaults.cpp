@@ -1,4 +1,5 @@
 #include "platform/linux/FileUserDefaults.h"
+#include "platform/linux/SystemServices.h"
 
 #include "model/AtomicFile.h"
 #include "platform/AppPaths.h"

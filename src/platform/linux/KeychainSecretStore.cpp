@@ -1,4 +1,5 @@
 #include "platform/linux/KeychainSecretStore.h"
+#include "platform/linux/SystemServices.h"
 
 #include <qt6keychain/keychain.h>
 

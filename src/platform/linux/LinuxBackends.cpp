@@ -1,8 +1,9 @@
 #include "platform/linux/LinuxBackends.h"
+#include "platform/linux/SystemServices.h"
 
 #include "platform/AppPaths.h"
-#include "platform/PreferredLanguages.h"
-#include "platform/SettingsMigration.h"
+#include "platform/linux/PreferredLanguages.h"
+#include "platform/linux/SettingsMigration.h"
 #include "platform/linux/AvahiAdvertiser.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/LinuxHostInfo.h"

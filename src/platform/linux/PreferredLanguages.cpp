@@ -1,4 +1,4 @@
-#include "platform/PreferredLanguages.h"
+#include "platform/linux/PreferredLanguages.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,4 +1,5 @@
-#include "platform/SettingsMigration.h"
+#include "platform/linux/SettingsMigration.h"
+#include "platform/linux/SystemServices.h"
 
 #include "platform/AppInfo.h"
 

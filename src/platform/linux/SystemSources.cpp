@@ -1,4 +1,5 @@
 #include "platform/RandomSource.h"
+#include "platform/linux/SystemServices.h"
 #include "platform/WallClock.h"
 
 #include <QRandomGenerator>

@@ -1,4 +1,5 @@
 #include "platform/linux/XdgPaths.h"
+#include "platform/linux/SystemServices.h"
 
 #include <QDir>
 #include <QtGlobal>

@@ -1,6 +1,7 @@
 // Starts the built corvane-receiver as a user would, in a private home, on the X display of
 // tests/fixtures/with-xvfb.sh and again headless, and checks that it listens and logs.
 #include "platform/AppInfo.h"
+#include "platform/linux/SystemServices.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/XdgPaths.h"
 
