@@ -1,13 +1,19 @@
-// The receiver program: makes the application and the receiver on the desktop's backends (which
-// move former settings over first) and runs the event loop. Runs on an X11 desktop, or headless
-// (no display: Qt draws offscreen and no input is injected).
+// The receiver program, a tray application: one instance per user (starting it again brings the
+// running one's settings forward), then the receiver on the desktop's backends (which move former
+// settings over first), the tray icon and no window. Runs on an X11 desktop, or headless (no
+// display: Qt draws offscreen, no tray, no input is injected).
 
+#include "core/DockSetting.h"
 #include "core/Receiver.h"
+#include "core/ReceiverApp.h"
+#include "gui/shell/ReceiverMenu.h"
+#include "gui/shell/ReceiverTray.h"
 #include "platform/AppInfo.h"
 #include "platform/linux/LinuxBackends.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -53,10 +59,28 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CorvaneReceiver"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start hands over to the first before it touches settings, port or files.
+    SingleInstance instance(SingleInstance::defaultPath());
+    if (instance.askRunningToReopen())
+        return 0;
+    instance.listen();
+
     quitOnSignals(app);
 
     LinuxBackends system{std::string(kAppIdentifier)};
-    Receiver receiver(system.backends());
+    const Backends backends = system.backends();
+    Receiver receiver(backends);
+    DockSetting dock(backends.defaults, backends.scheduler);
+    ReceiverApp shell(receiver, dock);
+    ReceiverTray tray(shell);
+    // Until the settings window exists, the menu window (with the pairing code) answers for it.
+    shell.showSettingsWindow = [&tray] { tray.openPopup(); };
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
+    QObject::connect(&tray, &ReceiverTray::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
+    tray.start();
+    QTimer::singleShot(0, &shell, &ReceiverApp::finishLaunching);
 
     return app.exec();
 }

@@ -61,6 +61,8 @@ public:
     const std::vector<std::string>& waitingForPairing() const { return server_->waitingForPairing(); }
     std::vector<PadServer::ConnectedDevice> connectedDevices() const { return server_->connectedDevices(); }
     const std::string& frontApp() const { return server_->frontApp(); }
+    // The IPv4 addresses pads can reach this computer on, in the order the system lists them.
+    std::vector<std::string> localAddresses() const { return server_->localIPv4Addresses(); }
     // Whether input can be injected; permissionLine() is the line the windows show for it.
     bool trusted() const { return server_->trusted(); }
     std::string permissionLine() const;
@@ -95,6 +97,10 @@ public:
     void removePairedDevice(const std::string& deviceId);
     // Stores the OBS switch, port and password, and links anew when any of them changed.
     void setOBSSettings(const OBSSettings& settings);
+    // Links to OBS now with the stored settings.
+    void connectOBS() { server_->obs().connect(); }
+    // Writes a line of the program's own into the activity log.
+    void logActivity(const std::string& text) { server_->log(text); }
 
     // The pad server, for the receiver's own tests and benchmarks; views never use it.
     PadServer& serverForTests() { return *server_; }

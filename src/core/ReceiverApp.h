@@ -1,0 +1,106 @@
+#pragma once
+// The tray application below its widgets: the texts the menu window and the tray menu show,
+// which icon the tray carries, the one-instance rule, and the steps at start, reopen and quit.
+// No widget here, so all of it runs headless.
+
+#include "core/DockSetting.h"
+#include "core/Receiver.h"
+#include "model/OBSStatus.h"
+#include "model/PadConfig.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLocalServer;
+
+namespace corvane {
+
+namespace menutext {
+
+// The port pads look for first; addresses on it are shown without a port.
+inline constexpr std::uint16_t kUsualPort = 47800;
+inline constexpr std::size_t kRecentShown = 8;
+
+// ":/MenuBarOn" while a pad is authorised, else ":/MenuBarOff".
+std::string iconResource(const std::vector<std::string>& clients);
+// "—" for an empty value.
+std::string valueOrDash(const std::string& value);
+// The "iPhone/iPad" row.
+std::string padsRow(const std::vector<std::string>& clients, bool listening);
+// The "IP アドレス" row: one address a line, with ":" and the port unless it is the usual one.
+std::string addressRow(const std::vector<std::string>& addresses, std::uint16_t port);
+// The one-line OBS state.
+std::string obsSummary(const OBSStatus& status);
+// The line under the code while pads wait for pairing; empty when none waits.
+std::string waitingText(const std::vector<std::string>& waiting);
+// The "設定" row: "N シーン・版 R".
+std::string settingsRow(const PadConfig& config);
+// The newest activity lines shown, or the single "—".
+std::vector<std::string> recentShown(const std::vector<std::string>& recent);
+
+struct DockMenuItem {
+    std::string text; // empty for the separator
+    bool enabled = false;
+    bool separator = false;
+};
+// The tray icon's menu, taken anew each time it opens.
+std::vector<DockMenuItem> dockMenu(const std::string& code, const std::vector<std::string>& clients);
+
+} // namespace menutext
+
+// A per-user local socket that lets a second start of the program hand over to the first.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // $XDG_RUNTIME_DIR/CorvaneReceiver.socket, else in the configuration folder.
+    static std::string defaultPath();
+
+    explicit SingleInstance(std::string path, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Asks a running instance to show its settings window; false when none answered.
+    bool askRunningToReopen();
+    // Takes the socket for this process, replacing one left behind by a crash.
+    bool listen();
+    const std::string& path() const { return path_; }
+
+signals:
+    void reopenRequested();
+
+private:
+    std::string path_;
+    QLocalServer* server_ = nullptr;
+};
+
+// The application's steps: a waiting pad or a reopen shows the settings window; the first turn
+// of the event loop applies the Dock switch; quitting saves pending edits first.
+class ReceiverApp : public QObject {
+    Q_OBJECT
+public:
+    ReceiverApp(Receiver& receiver, DockSetting& dock, QObject* parent = nullptr);
+
+    // Shows the settings window (brings it forward when open).
+    std::function<void()> showSettingsWindow;
+    // Saves the editor's unsaved edits at once.
+    std::function<void()> flushPendingSave;
+
+    Receiver& receiver() { return receiver_; }
+    DockSetting& dock() { return dock_; }
+
+    // Runs on the first turn of the event loop.
+    void finishLaunching();
+    // The program was started again, or the tray menu asked for the settings.
+    void reopen();
+    // Runs when the application is about to quit, before the receiver goes.
+    void aboutToQuit();
+
+private:
+    Receiver& receiver_;
+    DockSetting& dock_;
+};
+
+} // namespace corvane

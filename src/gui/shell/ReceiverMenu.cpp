@@ -1,0 +1,437 @@
+#include "gui/shell/ReceiverMenu.h"
+
+#include "core/ReceiverApp.h"
+#include "gui/canvas/Symbols.h"
+#include "gui/shell/DockToggle.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+const QColor kOrange(0xc2, 0x5e, 0x00);
+const QColor kGreen(0x1a, 0x7f, 0x37);
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QFont scaled(const QFont& base, double factor, bool bold = false)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * factor);
+    font.setBold(bold);
+    return font;
+}
+
+// Outside text (pad names, application names, log lines) is never read as markup.
+QLabel* plainLabel(const QString& text = {}, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void secondary(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    label->setPalette(palette);
+}
+
+void colored(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+QLabel* symbolLabel(const std::string& name, int size, const QColor& color)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawSymbol(painter, QRectF(0, 0, size, size), name, size, color);
+    }
+    auto* label = new QLabel;
+    label->setPixmap(pixmap);
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A labelled row: the label in a 90 px column, the value wrapping as far down as it needs.
+QWidget* row(const QString& label, QLabel*& value, const QFont& font)
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* name = plainLabel(label);
+    name->setFont(font);
+    secondary(name);
+    name->setFixedWidth(ReceiverMenu::kLabelWidth);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    value = plainLabel();
+    value->setFont(font);
+    value->setWordWrap(true);
+    value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    layout->addWidget(value, 1, Qt::AlignTop);
+    return box;
+}
+
+void clearLayout(QVBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QString portText(std::int64_t port)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qlonglong>(port));
+}
+
+} // namespace
+
+ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* parent)
+    : QWidget(parent), receiver_(receiver)
+{
+    setObjectName(QStringLiteral("receiverMenu"));
+    setWindowTitle(QStringLiteral("Corvane 受信"));
+    setFixedWidth(kWidth);
+
+    const QFont base = font();
+    const QFont callout = scaled(base, 0.95);
+    const QFont caption = scaled(base, 0.85);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    auto add = [&](QWidget* widget) {
+        sections_.push_back(widget);
+        layout->addWidget(widget);
+    };
+
+    // 1. Title and the settings button.
+    auto* header = new QWidget;
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* title = plainLabel(QStringLiteral("Corvane 受信"));
+    title->setFont(scaled(base, 1.15, true));
+    auto* openSettings = new QPushButton(QStringLiteral("設定を開く…"));
+    openSettings->setObjectName(QStringLiteral("openSettings"));
+    connect(openSettings, &QPushButton::clicked, this, &ReceiverMenu::settingsRequested);
+    headerLayout->addWidget(title);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(openSettings);
+    add(header);
+
+    // 2. The Dock switch.
+    auto* toggle = new DockToggle(dock);
+    toggle->setFont(caption);
+    add(toggle);
+
+    // 3–5. Pads, front application, addresses.
+    add(row(QStringLiteral("iPhone/iPad"), pads_, callout));
+    pads_->setObjectName(QStringLiteral("padsValue"));
+    add(row(QStringLiteral("手前のアプリ"), frontApp_, callout));
+    frontApp_->setObjectName(QStringLiteral("frontAppValue"));
+    add(row(QStringLiteral("IP アドレス"), addresses_, callout));
+    addresses_->setObjectName(QStringLiteral("addressValue"));
+    add(divider());
+
+    // 7. The pairing code.
+    auto* codeRow = new QWidget;
+    auto* codeLayout = new QHBoxLayout(codeRow);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(6);
+    auto* codeName = plainLabel(QStringLiteral("ペアリングの番号"));
+    codeName->setFont(callout);
+    secondary(codeName);
+    codeName->setFixedWidth(kLabelWidth);
+    code_ = plainLabel();
+    code_->setObjectName(QStringLiteral("pairingCode"));
+    QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    codeFont.setPointSizeF(base.pointSizeF() * 1.7);
+    codeFont.setBold(true);
+    code_->setFont(codeFont);
+    code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codeLayout->addWidget(codeName, 0, Qt::AlignBaseline);
+    codeLayout->addWidget(code_, 1, Qt::AlignBaseline);
+    add(codeRow);
+
+    // 8. Pads waiting for the code.
+    waiting_ = plainLabel();
+    waiting_->setObjectName(QStringLiteral("waitingText"));
+    waiting_->setFont(caption);
+    waiting_->setWordWrap(true);
+    colored(waiting_, kOrange);
+    add(waiting_);
+
+    // 9. Paired devices.
+    devices_ = new QWidget;
+    devices_->setObjectName(QStringLiteral("pairedDevices"));
+    devicesLayout_ = new QVBoxLayout(devices_);
+    devicesLayout_->setContentsMargins(0, 0, 0, 0);
+    devicesLayout_->setSpacing(4);
+    add(devices_);
+    add(divider());
+
+    // 11. The stored configuration.
+    add(row(QStringLiteral("設定"), settings_, callout));
+    settings_->setObjectName(QStringLiteral("settingsValue"));
+    add(divider());
+
+    // 13. Permission to send keys.
+    auto* permission = new QWidget;
+    auto* permissionLayout = new QVBoxLayout(permission);
+    permissionLayout->setContentsMargins(0, 0, 0, 0);
+    permissionLayout->setSpacing(6);
+    trustedBox_ = new QWidget;
+    trustedBox_->setObjectName(QStringLiteral("trusted"));
+    {
+        auto* l = new QHBoxLayout(trustedBox_);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(symbolLabel("checkmark.seal.fill", 16, kGreen));
+        auto* text = plainLabel(QStringLiteral("キー入力の許可：OK"));
+        text->setFont(callout);
+        colored(text, kGreen);
+        l->addWidget(text, 1);
+    }
+    untrustedBox_ = new QWidget;
+    untrustedBox_->setObjectName(QStringLiteral("untrusted"));
+    {
+        auto* l = new QVBoxLayout(untrustedBox_);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(6);
+        auto* head = new QHBoxLayout;
+        head->addWidget(symbolLabel("exclamationmark.triangle.fill", 16, kOrange));
+        auto* text = plainLabel(QStringLiteral("キー入力の許可がまだです"));
+        text->setFont(callout);
+        colored(text, kOrange);
+        head->addWidget(text, 1);
+        l->addLayout(head);
+        auto* hint = plainLabel(QStringLiteral(
+            "システム設定 → プライバシーとセキュリティ → アクセシビリティ で「CorvaneReceiver」を ON にしてください。"));
+        hint->setFont(caption);
+        hint->setWordWrap(true);
+        l->addWidget(hint);
+        auto* buttons = new QHBoxLayout;
+        auto* ask = new QPushButton(QStringLiteral("許可を求める"));
+        ask->setObjectName(QStringLiteral("requestAccessibility"));
+        // X11 has no prompt: asking is reading the permission again.
+        connect(ask, &QPushButton::clicked, this, [this] { refresh(); });
+        auto* open = new QPushButton(QStringLiteral("設定を開く"));
+        open->setObjectName(QStringLiteral("openAccessibilitySettings"));
+        connect(open, &QPushButton::clicked, this,
+            [this] { receiver_.logActivity("この環境にはキー入力の許可の設定画面がありません"); });
+        buttons->addWidget(ask);
+        buttons->addWidget(open);
+        buttons->addStretch(1);
+        l->addLayout(buttons);
+    }
+    permissionLayout->addWidget(trustedBox_);
+    permissionLayout->addWidget(untrustedBox_);
+    add(permission);
+    add(divider());
+
+    // 15–16. The OBS link.
+    obsSwitch_ = new QCheckBox(QStringLiteral("OBS とつなぐ"));
+    obsSwitch_->setObjectName(QStringLiteral("obsSwitch"));
+    connect(obsSwitch_, &QCheckBox::toggled, this, [this](bool on) {
+        auto settings = receiver_.obsSettings();
+        settings.enabled = on;
+        receiver_.setOBSSettings(settings);
+    });
+    add(obsSwitch_);
+    obsBox_ = new QWidget;
+    obsBox_->setObjectName(QStringLiteral("obsBox"));
+    {
+        auto* l = new QVBoxLayout(obsBox_);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(8);
+        l->addWidget(row(QStringLiteral("OBS"), obsSummary_, callout));
+        obsSummary_->setObjectName(QStringLiteral("obsSummary"));
+        auto* controls = new QHBoxLayout;
+        password_ = new QLineEdit;
+        password_->setObjectName(QStringLiteral("obsPassword"));
+        password_->setEchoMode(QLineEdit::Password);
+        password_->setPlaceholderText(QStringLiteral("WebSocket のパスワード"));
+        connect(password_, &QLineEdit::textEdited, this, [this](const QString& text) {
+            auto settings = receiver_.obsSettings();
+            settings.password = text.toStdString();
+            receiver_.setOBSSettings(settings);
+        });
+        port_ = new QLineEdit;
+        port_->setObjectName(QStringLiteral("obsPort"));
+        port_->setPlaceholderText(QStringLiteral("ポート"));
+        port_->setFixedWidth(60);
+        connect(port_, &QLineEdit::editingFinished, this, &ReceiverMenu::commitPort);
+        auto* link = new QPushButton(QStringLiteral("つなぐ"));
+        link->setObjectName(QStringLiteral("obsConnect"));
+        connect(link, &QPushButton::clicked, this, [this] { receiver_.connectOBS(); });
+        controls->addWidget(password_, 1);
+        controls->addWidget(port_);
+        controls->addWidget(link);
+        l->addLayout(controls);
+    }
+    add(obsBox_);
+    add(divider());
+
+    // 18–19. Recent activity.
+    auto* recentTitle = plainLabel(QStringLiteral("最近の受信"));
+    recentTitle->setFont(caption);
+    secondary(recentTitle);
+    add(recentTitle);
+    recent_ = new QWidget;
+    recent_->setObjectName(QStringLiteral("recentLog"));
+    recentLayout_ = new QVBoxLayout(recent_);
+    recentLayout_->setContentsMargins(0, 0, 0, 0);
+    recentLayout_->setSpacing(2);
+    add(recent_);
+    add(divider());
+
+    // 21. Quit.
+    auto* quit = new QPushButton(QStringLiteral("終了"));
+    quit->setObjectName(QStringLiteral("quit"));
+    connect(quit, &QPushButton::clicked, this, &ReceiverMenu::quitRequested);
+    auto* quitRow = new QWidget;
+    auto* quitLayout = new QHBoxLayout(quitRow);
+    quitLayout->setContentsMargins(0, 0, 0, 0);
+    quitLayout->addWidget(quit);
+    quitLayout->addStretch(1);
+    add(quitRow);
+
+    connect(&receiver_, &Receiver::padsChanged, this, &ReceiverMenu::refresh);
+    connect(&receiver_, &Receiver::pairingChanged, this, &ReceiverMenu::refresh);
+    connect(&receiver_, &Receiver::configChanged, this, &ReceiverMenu::refresh);
+    connect(&receiver_, &Receiver::obsStatusChanged, this, &ReceiverMenu::refresh);
+    connect(&receiver_, &Receiver::obsSettingsChanged, this, &ReceiverMenu::refresh);
+    connect(&receiver_, &Receiver::activityChanged, this, &ReceiverMenu::refresh);
+    connect(&dock, &DockSetting::changed, this, &ReceiverMenu::refresh);
+    refresh();
+}
+
+void ReceiverMenu::refresh()
+{
+    pads_->setText(qs(menutext::padsRow(receiver_.clients(), receiver_.listening())));
+    frontApp_->setText(qs(menutext::valueOrDash(receiver_.frontApp())));
+    addresses_->setText(qs(menutext::valueOrDash(menutext::addressRow(receiver_.localAddresses(), receiver_.port()))));
+    code_->setText(qs(receiver_.pairingCode()));
+    const std::string waiting = menutext::waitingText(receiver_.waitingForPairing());
+    waiting_->setText(qs(waiting));
+    waiting_->setVisible(!waiting.empty());
+    refreshDevices();
+    settings_->setText(qs(menutext::settingsRow(receiver_.config())));
+    trustedBox_->setVisible(receiver_.trusted());
+    untrustedBox_->setVisible(!receiver_.trusted());
+    refreshObs();
+    refreshRecent();
+    // The width stays; the height follows what is shown.
+    adjustSize();
+}
+
+void ReceiverMenu::refreshDevices()
+{
+    clearLayout(devicesLayout_);
+    const auto& devices = receiver_.pairedDevices();
+    for (const auto& device : devices) {
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("device:") + qs(device.id));
+        auto* l = new QHBoxLayout(line);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(symbolLabel("iphone", 16, palette().color(QPalette::PlaceholderText)));
+        auto* name = plainLabel(qs(device.name));
+        name->setFont(scaled(font(), 0.95));
+        l->addWidget(name, 1);
+        auto* remove = new QPushButton(QStringLiteral("外す"));
+        remove->setObjectName(QStringLiteral("unpair"));
+        remove->setFont(scaled(font(), 0.85));
+        const std::string id = device.id;
+        // Queued: removing redraws this list, button and all.
+        connect(remove, &QPushButton::clicked, this, [this, id] { receiver_.removePairedDevice(id); },
+            Qt::QueuedConnection);
+        l->addWidget(remove);
+        devicesLayout_->addWidget(line);
+    }
+    devices_->setVisible(!devices.empty());
+}
+
+void ReceiverMenu::refreshObs()
+{
+    const auto settings = receiver_.obsSettings();
+    {
+        const QSignalBlocker blocker(obsSwitch_);
+        obsSwitch_->setChecked(settings.enabled);
+    }
+    obsBox_->setVisible(settings.enabled);
+    obsSummary_->setText(qs(menutext::obsSummary(receiver_.obsStatus())));
+    if (!password_->hasFocus() && password_->text() != qs(settings.password))
+        password_->setText(qs(settings.password));
+    if (!port_->hasFocus())
+        port_->setText(portText(settings.port));
+}
+
+void ReceiverMenu::commitPort()
+{
+    auto settings = receiver_.obsSettings();
+    QLocale locale;
+    bool ok = false;
+    const qlonglong port = locale.toLongLong(port_->text().trimmed(), &ok);
+    if (ok && port >= 1 && port <= 65535 && port != settings.port) {
+        settings.port = port;
+        receiver_.setOBSSettings(settings);
+    }
+    // Anything else keeps the old port and shows it again.
+    port_->setText(portText(receiver_.obsSettings().port));
+}
+
+void ReceiverMenu::refreshRecent()
+{
+    clearLayout(recentLayout_);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(font().pointSizeF() * 0.8);
+    const int width = kWidth - 28;
+    for (const auto& text : menutext::recentShown(receiver_.recentActivity())) {
+        auto* line = plainLabel();
+        line->setFont(text == "—" ? scaled(font(), 0.85) : mono);
+        // One line each: a long line ends in "…".
+        line->setText(QFontMetrics(line->font()).elidedText(qs(text), Qt::ElideRight, width));
+        line->setToolTip(qs(text));
+        recentLayout_->addWidget(line);
+    }
+}
+
+} // namespace corvane

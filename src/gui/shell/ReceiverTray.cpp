@@ -1,0 +1,104 @@
+#include "gui/shell/ReceiverTray.h"
+
+#include "gui/shell/ReceiverMenu.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace corvane {
+
+ReceiverTray::ReceiverTray(ReceiverApp& app, QObject* parent)
+    : QObject(parent), app_(app), icon_(std::make_unique<QSystemTrayIcon>()), menu_(std::make_unique<QMenu>()),
+      window_(std::make_unique<ReceiverMenu>(app.receiver(), app.dock()))
+{
+    connect(window_.get(), &ReceiverMenu::settingsRequested, this, [this] {
+        if (popup_)
+            window_->hide();
+        app_.reopen();
+    });
+    connect(window_.get(), &ReceiverMenu::quitRequested, this, &ReceiverTray::quitRequested);
+    connect(menu_.get(), &QMenu::aboutToShow, this, &ReceiverTray::rebuildDockMenu);
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            openPopup();
+    });
+    connect(&app_.receiver(), &Receiver::padsChanged, this, &ReceiverTray::updateIcon);
+    icon_->setToolTip(QStringLiteral("Corvane 受信"));
+    icon_->setContextMenu(menu_.get());
+    rebuildDockMenu();
+    updateIcon();
+}
+
+ReceiverTray::~ReceiverTray() = default;
+
+void ReceiverTray::start()
+{
+    icon_->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    // No tray to click: the window opens by itself, as a normal window that closing hides.
+    popup_ = false;
+    window_->setWindowFlags(Qt::Window);
+    window_->setWindowTitle(QStringLiteral("Corvane 受信"));
+    window_->show();
+    app_.receiver().logActivity(kNoTrayLine);
+}
+
+void ReceiverTray::openPopup()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && !popup_) {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        return;
+    }
+    popup_ = true;
+    window_->hide();
+    window_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    window_->adjustSize();
+    const QRect at = icon_->geometry();
+    QScreen* screen = at.isEmpty() ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(at.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const QSize size = window_->sizeHint();
+    QPoint pos = at.isEmpty() ? area.topRight() - QPoint(size.width(), 0) : QPoint(at.center().x() - size.width() / 2, at.bottom() + 4);
+    if (pos.y() + size.height() > area.bottom())
+        pos.setY(at.top() - size.height() - 4); // a bar at the bottom: open upwards
+    pos.setX(std::clamp(pos.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    pos.setY(std::clamp(pos.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    window_->move(pos);
+    window_->show();
+    window_->activateWindow();
+}
+
+void ReceiverTray::rebuildDockMenu()
+{
+    menu_->clear();
+    const Receiver& receiver = app_.receiver();
+    for (const auto& item : menutext::dockMenu(receiver.pairingCode(), receiver.clients())) {
+        if (item.separator) {
+            menu_->addSeparator();
+            continue;
+        }
+        QAction* action = menu_->addAction(QString::fromStdString(item.text));
+        action->setEnabled(item.enabled);
+        if (item.enabled)
+            connect(action, &QAction::triggered, this, [this] { app_.reopen(); });
+    }
+}
+
+void ReceiverTray::updateIcon()
+{
+    const QString name = QString::fromStdString(menutext::iconResource(app_.receiver().clients()));
+    if (name == iconName_)
+        return;
+    iconName_ = name;
+    icon_->setIcon(QIcon(name));
+}
+
+} // namespace corvane

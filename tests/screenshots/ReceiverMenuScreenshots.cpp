@@ -1,0 +1,101 @@
+// Pictures of the tray's menu window and Dock menu in their states.
+
+#include "support/FakeOBSServer.h"
+#include "support/Screenshot.h"
+#include "support/TrayFixture.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ReceiverMenuScreenshots : ::testing::Test, TrayFixture {
+    void addresses()
+    {
+        h.interfaces.list = {{"wlan0", InterfaceAddress::Family::ipv4, true, false, "192.168.1.23"},
+            {"eth0", InterfaceAddress::Family::ipv4, true, false, "10.0.0.8"}};
+    }
+    void shoot(QWidget& widget, const char* name)
+    {
+        if (!screenshotsWanted())
+            return;
+        EXPECT_FALSE(saveScreenshot(widget, QString::fromLatin1(name)).isEmpty());
+    }
+};
+
+TEST_F(ReceiverMenuScreenshots, Idle)
+{
+    addresses();
+    start();
+    ASSERT_TRUE(receiver().listening());
+    shoot(menu(), "tray-menu-idle");
+}
+
+TEST_F(ReceiverMenuScreenshots, Busy)
+{
+    FakeOBSServer obs;
+    obs.scenes = {{"配信メイン", 0}};
+    obs.currentScene = "配信メイン";
+    obs.recording = true;
+    h.defaults.set(OBSClient::kEnabledKey, true);
+    h.defaults.set(OBSClient::kPortKey, std::int64_t(obs.port()));
+    addresses();
+    start();
+    ASSERT_TRUE(FakeOBSServer::waitFor([&] { return receiver().obsStatus().connected && receiver().obsStatus().scene; }));
+    auto a = pairedPad("Anna の iPad", "dev-a");
+    auto b = pairedPad("Ben の iPhone", "dev-b");
+    auto w = waitingPad("Chika のタブレット", "dev-c");
+    for (int i = 1; i <= 12; ++i)
+        receiver().logActivity("ボタン " + std::to_string(i) + " を押しました: Anna の iPad で とても長い説明の行");
+    QApplication::processEvents();
+    ASSERT_EQ(receiver().pairedDevices().size(), 2u);
+    shoot(menu(), "tray-menu-busy");
+}
+
+TEST_F(ReceiverMenuScreenshots, NotTrusted)
+{
+    h.input.isTrusted = false;
+    addresses();
+    start();
+    ASSERT_FALSE(receiver().trusted());
+    shoot(menu(), "tray-menu-not-trusted");
+}
+
+TEST_F(ReceiverMenuScreenshots, DockMenuWithTwoPads)
+{
+    start();
+    auto a = pairedPad("Anna の iPad", "dev-a");
+    auto b = pairedPad("Ben の iPhone", "dev-b");
+    tray->rebuildDockMenu();
+    QMenu& menu = tray->dockMenu();
+    menu.adjustSize();
+    shoot(menu, "tray-dock-menu");
+}
+
+TEST_F(ReceiverMenuScreenshots, IconsOnLightAndDarkPanels)
+{
+    QImage panel(4 * 30, 30, QImage::Format_ARGB32);
+    {
+        QPainter p(&panel);
+        p.fillRect(0, 0, 60, 30, QColor(0xf2, 0xf2, 0xf2));
+        p.fillRect(60, 0, 60, 30, QColor(0x2a, 0x2a, 0x2a));
+        int x = 4;
+        for (const char* name : {":/MenuBarOn", ":/MenuBarOff", ":/MenuBarOn", ":/MenuBarOff"}) {
+            const QPixmap icon = QIcon(QString::fromLatin1(name)).pixmap(22, 22);
+            ASSERT_FALSE(icon.isNull()) << name;
+            p.drawPixmap(x, 4, icon);
+            x += 30;
+        }
+    }
+    QLabel label;
+    label.setPixmap(QPixmap::fromImage(panel));
+    label.setFixedSize(panel.size());
+    shoot(label, "tray-icons-22px");
+}
+
+} // namespace

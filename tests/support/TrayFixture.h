@@ -1,0 +1,65 @@
+#pragma once
+// A receiver on fakes with the tray application around it: the Dock setting, the application's
+// steps and the tray with its menu window, as the program makes them. Pads on loopback play pads
+// on the network (they must pair).
+
+#include "core/DockSetting.h"
+#include "core/ReceiverApp.h"
+#include "gui/shell/ReceiverMenu.h"
+#include "gui/shell/ReceiverTray.h"
+#include "support/ReceiverHarness.h"
+#include "support/TestPad.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+struct TrayFixture {
+    ReceiverHarness h;
+    std::unique_ptr<DockSetting> dock;
+    std::unique_ptr<ReceiverApp> app;
+    std::unique_ptr<ReceiverTray> tray;
+    int settingsShown = 0;
+
+    Receiver& start()
+    {
+        Receiver& receiver = h.start();
+        receiver.serverForTests().countsAsLocal = [](const PadServer::Session&) { return false; };
+        dock = std::make_unique<DockSetting>(h.defaults, h.time);
+        app = std::make_unique<ReceiverApp>(receiver, *dock);
+        app->showSettingsWindow = [this] { ++settingsShown; };
+        tray = std::make_unique<ReceiverTray>(*app);
+        return receiver;
+    }
+
+    Receiver& receiver() { return *h.receiver; }
+    ReceiverMenu& menu() { return tray->menuWindow(); }
+    QString text(const char* name) { return menu().findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+
+    // A pad that says hello and waits for the code.
+    std::unique_ptr<TestPad> waitingPad(const std::string& name, const std::string& deviceId)
+    {
+        auto pad = std::make_unique<TestPad>(receiver().port());
+        EXPECT_TRUE(pad->waitConnected());
+        pad->send(TestPad::hello(name, 2, deviceId));
+        EXPECT_EQ(pad->kinds(2), (std::vector<std::string>{"hello", "pairingRequired"}));
+        return pad;
+    }
+
+    // A pad that pairs with the code the menu window shows.
+    std::unique_ptr<TestPad> pairedPad(const std::string& name, const std::string& deviceId)
+    {
+        auto pad = waitingPad(name, deviceId);
+        pad->send(TestPad::pair(text("pairingCode").toStdString()));
+        pad->expect(HostMessage::Kind::paired);
+        pad->sync();
+        return pad;
+    }
+};
+
+} // namespace corvane::test
