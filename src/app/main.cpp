@@ -9,6 +9,7 @@
 #include "gui/shell/ReceiverMenu.h"
 #include "gui/shell/ReceiverTray.h"
 #include "platform/AppInfo.h"
+#include "platform/AppPaths.h"
 #include "platform/linux/LinuxBackends.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A second start hands over to the first before it touches settings, port or files.
-    SingleInstance instance(SingleInstance::defaultPath());
+    SingleInstance instance(SingleInstance::defaultPath(systemPaths().configFolder()));
     if (instance.askRunningToReopen())
         return 0;
     instance.listen();

@@ -1,7 +1,5 @@
 #include "core/ReceiverApp.h"
 
-#include "platform/AppPaths.h"
-
 #include <QByteArray>
 #include <QDir>
 #include <QLocalServer>
@@ -101,10 +99,10 @@ namespace {
 constexpr QByteArrayView kReopen = "reopen\n";
 }
 
-std::string SingleInstance::defaultPath()
+std::string SingleInstance::defaultPath(const std::string& fallbackFolder)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime.isEmpty() ? systemPaths().configFolder() : runtime.toStdString();
+    const std::string folder = runtime.isEmpty() ? fallbackFolder : runtime.toStdString();
     if (runtime.isEmpty())
         QDir().mkpath(QString::fromStdString(folder));
     return folder + "/CorvaneReceiver.socket";

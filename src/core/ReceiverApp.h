@@ -56,8 +56,8 @@ std::vector<DockMenuItem> dockMenu(const std::string& code, const std::vector<st
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // $XDG_RUNTIME_DIR/CorvaneReceiver.socket, else in the configuration folder.
-    static std::string defaultPath();
+    // $XDG_RUNTIME_DIR/CorvaneReceiver.socket, else in `fallbackFolder` (the configuration folder).
+    static std::string defaultPath(const std::string& fallbackFolder);
 
     explicit SingleInstance(std::string path, QObject* parent = nullptr);
     ~SingleInstance() override;

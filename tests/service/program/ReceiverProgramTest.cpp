@@ -6,6 +6,7 @@
 #include "platform/linux/XdgPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -50,6 +51,10 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     env.insert("XDG_STATE_HOME", root + "/state");
     env.insert("XDG_DATA_HOME", root + "/data");
     env.insert("LANGUAGE", "ja");
+    // Its own runtime folder: the one-instance socket of another run must not answer.
+    QDir().mkpath(root + "/run");
+    QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", root + "/run");
     // No mDNS daemon and no keyring reachable: the program must do without both.
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus");
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-session-bus");
@@ -96,6 +101,27 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     EXPECT_EQ(pad.state(), QAbstractSocket::ConnectedState);
     pad.disconnectFromHost();
     EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("切断: iPhone")); }, 5000));
+
+    // No tray here: the menu window opened by itself, and the log says so once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("システムトレイが無いため")); }, 5000));
+    EXPECT_EQ(readAll(logFile).count(QStringLiteral("システムトレイが無いため、メニューを普通のウィンドウで開きました")), 1);
+    if (GetParam().desktop) {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--name", "Corvane 受信"});
+        ASSERT_TRUE(search.waitForFinished(10000));
+        EXPECT_FALSE(search.readAllStandardOutput().trimmed().isEmpty());
+    }
+
+    // Started again, it only asks the running one to come forward, and ends at once.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QCoreApplication::applicationDirPath() + "/../corvane-receiver", {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(readAll(logFile).count(QStringLiteral("待ち受け開始")), 1); // the second never listened
+    EXPECT_EQ(receiver.state(), QProcess::Running);
 
     // Asked to stop, it ends cleanly (under the sanitizers: without leaks).
     receiver.terminate();
