@@ -9,7 +9,7 @@
 #include "gui/shell/ReceiverMenu.h"
 #include "gui/shell/ReceiverTray.h"
 #include "platform/AppInfo.h"
-#include "platform/AppPaths.h"
+#include "platform/linux/SystemServices.h"
 #include "platform/linux/LinuxBackends.h"
 
 #include <QApplication>
