@@ -1,6 +1,7 @@
 #include "gui/settings/DarkAppearance.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -56,6 +57,78 @@ QPalette darkPalette()
     return p;
 }
 
+QColor sidebarColor()
+{
+    return QColor(0x2A, 0x2A, 0x2D);
+}
+
+QColor canvasColor()
+{
+    return QColor(0x1E, 0x1E, 0x20);
+}
+
+QColor panelColor()
+{
+    return QColor(0x26, 0x26, 0x28);
+}
+
+QColor separatorColor()
+{
+    return QColor(0x3A, 0x3A, 0x3C);
+}
+
+void fillBackground(QWidget& widget, const QColor& color)
+{
+    QPalette p = widget.palette();
+    p.setColor(QPalette::Window, color);
+    widget.setPalette(p);
+    widget.setAutoFillBackground(true);
+}
+
+QWidget* makeDivider(Qt::Orientation orientation)
+{
+    auto* line = new QWidget;
+    fillBackground(*line, separatorColor());
+    if (orientation == Qt::Horizontal) {
+        line->setFixedHeight(1);
+        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        line->setFixedWidth(1);
+        line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+    return line;
+}
+
+namespace {
+
+// Gives every window opened from the dark window (dialogs, sheets, message boxes) the dark
+// palette as it is first shown; a palette does not reach another top-level window by itself.
+class DarkChildWindows : public QObject {
+public:
+    explicit DarkChildWindows(QWidget& window) : QObject(&window), window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget != &window_ && widget->parentWidget()
+                && widget->parentWidget()->window() == &window_) {
+                widget->setPalette(window_.palette());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& window_;
+};
+
+} // namespace
+
 void applyDarkAppearance(QWidget& window)
 {
     // A widget's own style would not reach the dialogs it opens; the whole program draws
@@ -65,8 +138,7 @@ void applyDarkAppearance(QWidget& window)
             QApplication::setStyle(fusion);
     }
     window.setPalette(darkPalette());
-    // Dialogs parented to the window take its palette.
-    window.setAttribute(Qt::WA_WindowPropagation);
+    new DarkChildWindows(window);
 }
 
 } // namespace corvane

@@ -18,4 +18,15 @@ QColor secondaryTextColor();
 // Makes `window` dark, and every window opened with it as parent.
 void applyDarkAppearance(QWidget& window);
 
+// Colours of the window's areas.
+QColor sidebarColor();
+QColor canvasColor();
+QColor panelColor();
+QColor separatorColor();
+// Fills the widget's background with `color` (palette, not a style sheet: a style sheet would
+// hand the widget and its children the application's light palette).
+void fillBackground(QWidget& widget, const QColor& color);
+// A one-pixel line between areas.
+QWidget* makeDivider(Qt::Orientation orientation = Qt::Horizontal);
+
 } // namespace corvane
