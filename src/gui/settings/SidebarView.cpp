@@ -211,7 +211,7 @@ void SidebarView::rebuildRows()
             [this](const std::string& id) { selectAndEdit(id); }, nullptr);
         row->setProperty("profileId", QString::fromStdString(profiles[i].id));
         if (i < rowWidgets_.size()) {
-            rowsLayout_->replaceWidget(rowWidgets_[i], row);
+            delete rowsLayout_->replaceWidget(rowWidgets_[i], row); // the old row's layout item is ours
             rowWidgets_[i]->deleteLater();
             rowWidgets_[i]->hide();
             rowWidgets_[i] = row;
