@@ -72,7 +72,7 @@ protected:
     {
         h.store(config);
         receiver = &h.start();
-        model.reset(newSettingsModel(*receiver, h.time, toolbox));
+        model = std::make_unique<SettingsModel>(*receiver, h.time, toolbox);
         view = std::make_unique<SettingsView>(*model, *receiver);
         view->resize(1360, 860);
         view->show();
@@ -349,7 +349,7 @@ TEST_F(SettingsEditorTest, TheWindowIsMadeOnceAndKeepsModelSelectionAndFrame)
     EXPECT_FALSE(window->isMinimized());
 
     // A later run restores the stored frame.
-    std::unique_ptr<SettingsModel> model(newSettingsModel(r, process->time, *tools));
+    auto model = std::make_unique<SettingsModel>(r, process->time, *tools);
     SettingsWindow later(*model, r, process->defaults);
     EXPECT_EQ(later.geometry().size(), frame.size());
 

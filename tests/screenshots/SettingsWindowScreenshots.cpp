@@ -1,3 +1,4 @@
+#include "editor/SettingsModel.h"
 #include "gui/settings/SettingsView.h"
 #include "gui/settings/SettingsWindow.h"
 #include "gui/settings/SidebarView.h"
@@ -22,7 +23,7 @@ protected:
         if (stored)
             h.store(*stored);
         Receiver& r = h.start();
-        model.reset(newSettingsModel(r, h.time, toolbox));
+        model = std::make_unique<SettingsModel>(r, h.time, toolbox);
         window = std::make_unique<SettingsWindow>(*model, r, h.defaults);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

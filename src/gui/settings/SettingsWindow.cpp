@@ -129,7 +129,7 @@ void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup)
     SettingsEditor& e = editor();
     if (!e.window) {
         if (!e.model)
-            e.model = newSettingsModel(receiver, setup.scheduler, setup.toolbox);
+            e.model = new SettingsModel(receiver, setup.scheduler, setup.toolbox);
         e.window = new SettingsWindow(*e.model, receiver, setup.defaults);
     }
     e.window->bringToFront();

@@ -4,18 +4,17 @@
 // same model, selection and undo records) back to the front. Its place and size are kept in the
 // user defaults as they change and restored when it is made again in a later run.
 
-#include "core/Receiver.h"
-#include "editor/SettingsModel.h"
-
 #include <QMainWindow>
 
 #include <memory>
-#include <type_traits>
 
 class QTimer;
 
 namespace corvane {
 
+class Receiver;
+class Scheduler;
+class SettingsModel;
 class SettingsKeyMonitor;
 class SettingsView;
 class ToolboxItems;
@@ -64,17 +63,6 @@ struct SettingsWindowSetup {
     const ToolboxItems& toolbox;
     UserDefaults& defaults;
 };
-
-// A new editor model on the receiver. (While the model is still built on the pad server, it is
-// handed the receiver's; this goes once the model takes the receiver.)
-template <typename Model = SettingsModel>
-Model* newSettingsModel(Receiver& receiver, Scheduler& scheduler, const ToolboxItems& toolbox)
-{
-    if constexpr (std::is_constructible_v<Model, Receiver&, Scheduler&, const ToolboxItems&>)
-        return new Model(receiver, scheduler, toolbox);
-    else
-        return new Model(receiver.serverForTests(), scheduler, toolbox);
-}
 
 // Makes the settings window and its model on the first call; on every call brings the window to
 // the front. Main thread only.
