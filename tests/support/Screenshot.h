@@ -16,8 +16,20 @@ inline bool screenshotsWanted()
     return !qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOT_DIR");
 }
 
-// Lays the widget out, lets pending events run and writes its picture. Returns the path written,
+// Writes a picture made by the test (several windows put together). Returns the path written,
 // empty when no screenshots are wanted or the file could not be written.
+inline QString saveScreenshot(const QPixmap& picture, const QString& name)
+{
+    if (!screenshotsWanted())
+        return {};
+    const QDir dir(qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"));
+    if (!dir.exists() && !QDir().mkpath(dir.path()))
+        return {};
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    return picture.save(path, "PNG") ? path : QString();
+}
+
+// Lays the widget out, lets pending events run and writes its picture.
 inline QString saveScreenshot(QWidget& widget, const QString& name)
 {
     if (!screenshotsWanted())
@@ -26,11 +38,7 @@ inline QString saveScreenshot(QWidget& widget, const QString& name)
         widget.show();
     widget.ensurePolished();
     QApplication::processEvents();
-    const QDir dir(qEnvironmentVariable("CORVANE_SCREENSHOT_DIR"));
-    if (!dir.exists() && !QDir().mkpath(dir.path()))
-        return {};
-    const QString path = dir.filePath(name + QStringLiteral(".png"));
-    return widget.grab().save(path, "PNG") ? path : QString();
+    return saveScreenshot(widget.grab(), name);
 }
 
 } // namespace corvane::test

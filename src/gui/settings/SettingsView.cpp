@@ -1,0 +1,150 @@
+#include "gui/settings/SettingsView.h"
+
+#include "core/Receiver.h"
+#include "editor/SettingsModel.h"
+#include "gui/settings/PaneSlot.h"
+#include "gui/settings/SidebarView.h"
+
+#include "gui/settings/DarkAppearance.h"
+
+#include <QPainter>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+void applyWidth(QWidget& w, SettingsView::Extent e)
+{
+    w.setMinimumWidth(e.minimum);
+    if (e.maximum)
+        w.setMaximumWidth(e.maximum);
+}
+
+void applyHeight(QWidget& w, SettingsView::Extent e)
+{
+    w.setMinimumHeight(e.minimum);
+    if (e.maximum)
+        w.setMaximumHeight(e.maximum);
+}
+
+PaneSlot* pane(const char* name, std::optional<QColor> background)
+{
+    auto* slot = new PaneSlot;
+    slot->setObjectName(QString::fromLatin1(name));
+    if (background)
+        fillBackground(*slot, *background);
+    return slot;
+}
+
+// Splitter handles drawn as the window's thin separator lines.
+class LineHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), separatorColor());
+    }
+};
+
+class LineSplitter : public QSplitter {
+public:
+    explicit LineSplitter(Qt::Orientation orientation) : QSplitter(orientation)
+    {
+        setChildrenCollapsible(false);
+        setHandleWidth(1);
+    }
+
+protected:
+    QSplitterHandle* createHandle() override { return new LineHandle(orientation(), this); }
+};
+
+} // namespace
+
+SettingsView::SettingsView(SettingsModel& model, Receiver& receiver, QWidget* parent)
+    : QWidget(parent), model_(model), receiver_(receiver)
+{
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    // Takes no space until a pad waits for pairing (its view shows itself then).
+    pairingBanner_ = pane("pairingBanner", std::nullopt);
+    pairingBanner_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    stack->addWidget(pairingBanner_);
+
+    panes_ = new LineSplitter(Qt::Horizontal);
+
+    sidebar_ = new SidebarView(model_);
+    applyWidth(*sidebar_, kSidebarWidth);
+
+    editorColumn_ = new LineSplitter(Qt::Vertical);
+    applyWidth(*editorColumn_, kEditorWidth);
+    canvas_ = pane("canvasPane", canvasColor());
+    applyHeight(*canvas_, kCanvasHeight);
+    selectedPanel_ = pane("selectedPanelPane", panelColor());
+    applyHeight(*selectedPanel_, kSelectedPanelHeight);
+    editorColumn_->addWidget(canvas_);
+    editorColumn_->addWidget(selectedPanel_);
+    // The canvas takes what the window gains.
+    editorColumn_->setStretchFactor(0, 1);
+    editorColumn_->setStretchFactor(1, 0);
+    editorColumn_->setSizes({kCanvasHeight.ideal, kSelectedPanelHeight.ideal});
+
+    palette_ = pane("palettePane", sidebarColor());
+    applyWidth(*palette_, kPaletteWidth);
+
+    panes_->addWidget(sidebar_);
+    panes_->addWidget(editorColumn_);
+    panes_->addWidget(palette_);
+    panes_->setStretchFactor(0, 0);
+    panes_->setStretchFactor(1, 1);
+    panes_->setStretchFactor(2, 0);
+    panes_->setSizes({kSidebarWidth.ideal, kEditorWidth.ideal, kPaletteWidth.ideal});
+    stack->addWidget(panes_, 1);
+
+    stack->addWidget(makeDivider());
+
+    adBanner_ = pane("adBannerPane", panelColor());
+    adBanner_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    stack->addWidget(adBanner_);
+
+    // The store announces a document as soon as it is set; the check runs on a later turn.
+    connect(&receiver_, &Receiver::configChanged, this, &SettingsView::storeDidChange, Qt::QueuedConnection);
+    connect(&receiver_, &Receiver::obsStatusChanged, this, &SettingsView::obsListsChanged);
+}
+
+SettingsView::~SettingsView() = default;
+
+void SettingsView::storeDidChange()
+{
+    if (model_.dirty())
+        return; // the next save of the draft, on the stored revision, replaces it
+    if (receiver_.config().revision == model_.baseRevision())
+        return; // the editor's own save, already reloaded
+    model_.reloadFromServer();
+}
+
+std::vector<std::string> SettingsView::obsScenes() const
+{
+    return receiver_.obsStatus().scenes;
+}
+
+std::vector<std::string> SettingsView::obsInputs() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, muted] : receiver_.obsStatus().muted)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace corvane

@@ -1,0 +1,149 @@
+#include "gui/settings/SettingsWindow.h"
+
+#include "core/Receiver.h"
+#include "editor/SettingsModel.h"
+#include "gui/settings/DarkAppearance.h"
+#include "gui/settings/SettingsKeyMonitor.h"
+#include "gui/settings/SettingsView.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QHideEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <type_traits>
+
+namespace corvane {
+
+namespace {
+
+// Made on the first request and never released: they live as long as the process, and are
+// not torn down after the services they use at exit.
+struct SettingsEditor {
+    SettingsModel* model = nullptr;
+    QPointer<SettingsWindow> window;
+};
+
+SettingsEditor& editor()
+{
+    static SettingsEditor instance;
+    return instance;
+}
+
+// How long moves and resizes are gathered before the frame is stored.
+constexpr int kFrameSaveDelayMs = 300;
+
+} // namespace
+
+SettingsWindow::SettingsWindow(SettingsModel& model, Receiver& receiver, UserDefaults& defaults, QWidget* parent)
+    : QMainWindow(parent), model_(model), defaults_(defaults)
+{
+    setWindowTitle(kTitle);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    applyDarkAppearance(*this);
+
+    view_ = new SettingsView(model_, receiver);
+    setCentralWidget(view_);
+
+    SettingsKeyCommands commands;
+    commands.selectedControl = [this] { return model_.controlId(); };
+    commands.removeControlWithNotice = [this](const std::string& id) { model_.removeControlWithNotice(id); };
+    commands.undoRemove = [this] { return model_.undoRemove(); };
+    keyMonitor_ = std::make_unique<SettingsKeyMonitor>(*this, std::move(commands));
+
+    frameSave_ = new QTimer(this);
+    frameSave_->setSingleShot(true);
+    frameSave_->setInterval(kFrameSaveDelayMs);
+    connect(frameSave_, &QTimer::timeout, this, &SettingsWindow::saveFrame);
+
+    restoreFrame();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::restoreFrame()
+{
+    restoring_ = true;
+    resize(kWidth, kHeight);
+    // Centred first, so the first opening ever is centred at its full size.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), QSize(kWidth, kHeight));
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    if (auto stored = defaults_.bytesValue(kFrameKey)) {
+        const QByteArray bytes(reinterpret_cast<const char*>(stored->data()), static_cast<qsizetype>(stored->size()));
+        restoreGeometry(bytes); // unreadable bytes leave the centred frame
+    }
+    restoring_ = false;
+}
+
+void SettingsWindow::saveFrame()
+{
+    frameSave_->stop();
+    const QByteArray bytes = saveGeometry();
+    defaults_.set(kFrameKey, UserDefaults::Bytes(bytes.begin(), bytes.end()));
+}
+
+void SettingsWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (!restoring_ && isVisible())
+        frameSave_->start();
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!restoring_ && isVisible())
+        frameSave_->start();
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event)
+{
+    // Closing only hides the window; its frame is stored as it was.
+    if (!event->spontaneous())
+        saveFrame();
+    QMainWindow::hideEvent(event);
+}
+
+void SettingsWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // A window manager may keep the focus where it is; then the window asks for attention.
+    QPointer<SettingsWindow> self(this);
+    QTimer::singleShot(250, this, [self] {
+        if (self && self->isVisible() && !self->isActiveWindow())
+            QApplication::alert(self);
+    });
+}
+
+void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup)
+{
+    SettingsEditor& e = editor();
+    if (!e.window) {
+        if (!e.model)
+            e.model = new SettingsModel(receiver, setup.scheduler, setup.toolbox);
+        e.window = new SettingsWindow(*e.model, receiver, setup.defaults);
+    }
+    e.window->bringToFront();
+}
+
+SettingsWindow* settingsWindow()
+{
+    return editor().window;
+}
+
+void flushPendingSave()
+{
+    if (editor().model)
+        editor().model->flushPendingSave();
+}
+
+} // namespace corvane

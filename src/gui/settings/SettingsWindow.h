@@ -1,0 +1,75 @@
+#pragma once
+// The settings window: made once, on the first request, with the one editor model of the
+// process; closing it only hides it, and every later request brings the same window (with the
+// same model, selection and undo records) back to the front. Its place and size are kept in the
+// user defaults as they change and restored when it is made again in a later run.
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QTimer;
+
+namespace corvane {
+
+class Receiver;
+class Scheduler;
+class SettingsModel;
+class SettingsKeyMonitor;
+class SettingsView;
+class ToolboxItems;
+class UserDefaults;
+
+class SettingsWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("Corvaneの設定");
+    static inline const std::string kFrameKey = "CorvaneSettings";
+    static constexpr int kWidth = 1360;
+    static constexpr int kHeight = 860;
+
+    // `model` lives at least as long as the window.
+    SettingsWindow(SettingsModel& model, Receiver& receiver, UserDefaults& defaults, QWidget* parent = nullptr);
+    ~SettingsWindow() override;
+
+    SettingsModel& model() const { return model_; }
+    SettingsView& view() const { return *view_; }
+
+    // Shows the window un-minimised, raised and active; alerts when the desktop keeps the focus
+    // elsewhere.
+    void bringToFront();
+    // Stores the frame now.
+    void saveFrame();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void restoreFrame();
+
+    SettingsModel& model_;
+    UserDefaults& defaults_;
+    SettingsView* view_ = nullptr;
+    std::unique_ptr<SettingsKeyMonitor> keyMonitor_;
+    QTimer* frameSave_ = nullptr;
+    bool restoring_ = false;
+};
+
+// What the settings window is made with; the program hands it in with each request.
+struct SettingsWindowSetup {
+    Scheduler& scheduler;
+    const ToolboxItems& toolbox;
+    UserDefaults& defaults;
+};
+
+// Makes the settings window and its model on the first call; on every call brings the window to
+// the front. Main thread only.
+void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup);
+// The window, once made.
+SettingsWindow* settingsWindow();
+// Saves the editor's unsaved edits at once (at quit); nothing when the window was never made.
+void flushPendingSave();
+
+} // namespace corvane
