@@ -1,6 +1,5 @@
 #include "toolbox/ToolboxCustom.h"
 
-#include "model/AtomicFile.h"
 #include "model/Json.h"
 #include "model/Uuid.h"
 
@@ -73,16 +72,10 @@ void ToolboxCustom::load(const std::function<void(const std::string&)>& log)
         }
     }
     // Unreadable: keep it under a side key rather than let the next save overwrite it.
-    const std::string base = std::string(kKey) + ".unreadable-" + fileStamp(wallClock_.now());
-    std::string sideKey = base;
-    for (int n = 2; defaults_.contains(sideKey); ++n)
-        sideKey = base + "-" + std::to_string(n);
-    const bool kept = defaults_.set(sideKey, *stored);
-    if (kept)
-        defaults_.remove(kKey);
+    auto sideKey = keepUnreadableAside(defaults_, kKey, wallClock_.now());
     if (log)
-        log(kept ? "ツールボックスの自作ツールの記録が読めないので「" + sideKey + "」に残しました"
-                 : "ツールボックスの自作ツールの記録が読めず、「" + sideKey + "」にも残せませんでした");
+        log(sideKey ? "ツールボックスの自作ツールの記録が読めないので「" + *sideKey + "」に残しました"
+                    : std::string("ツールボックスの自作ツールの記録が読めず、別の名前でも残せませんでした"));
 }
 
 std::vector<ToolboxCustom::Tool> ToolboxCustom::toolsInSection(const std::string& section) const

@@ -4,6 +4,7 @@
 #include "support/MemoryUserDefaults.h"
 #include "toolbox/Palette.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -35,8 +36,9 @@ PadConfig::Control button(const std::string& title)
 
 struct Store {
     MemoryUserDefaults defaults;
-    ManualWallClock clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 4} + std::chrono::hours{5}
-        + std::chrono::minutes{6} + std::chrono::seconds{7}};
+    // 2026-03-04 05:06:07 in local time, as side keys are stamped.
+    ManualWallClock clock{std::chrono::system_clock::time_point(std::chrono::milliseconds(
+        QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::LocalTime).toMSecsSinceEpoch()))};
     std::vector<std::string> log;
 
     ToolboxCustom open()
@@ -127,6 +129,18 @@ TEST(ToolboxCustom, ASecondUnreadableDocumentInTheSameSecondGetsItsOwnSideKey)
     auto store = s.open();
     EXPECT_EQ(text(s.defaults.values.at("toolboxCustom.unreadable-20260304-050607")), "older");
     EXPECT_EQ(text(s.defaults.values.at("toolboxCustom.unreadable-20260304-050607-2")), "newer");
+}
+
+TEST(ToolboxCustom, AnUnreadableDocumentThatCannotBeKeptAsideStaysWhereItIs)
+{
+    Store s;
+    s.defaults.values[ToolboxCustom::kKey] = bytes("{");
+    s.defaults.failWrites = true;
+    auto store = s.open();
+    EXPECT_TRUE(store.tools().empty());
+    EXPECT_EQ(s.stored(), "{");
+    ASSERT_EQ(s.log.size(), 1u);
+    EXPECT_NE(s.log[0].find("残せませんでした"), std::string::npos) << s.log[0];
 }
 
 TEST(ToolboxCustom, SaveReportsWhetherTheDefaultsTookTheWrite)
