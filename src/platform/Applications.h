@@ -2,8 +2,7 @@
 // The applications installed on this computer, as the toolbox offers them: an application is
 // named by its desktop-entry id and shown with its name in the user's languages and its icon.
 
-#include <QImage>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +27,9 @@ public:
     virtual std::optional<ApplicationInfo> applicationAt(const std::string& path) const = 0;
     // Every visible application, an id found in an earlier folder hiding the same id in later ones.
     virtual std::vector<ApplicationInfo> installed() const = 0;
-    // The picture an entry's Icon value names, at about `size` × `size` pixels (not necessarily
-    // square); a null image when there is none or it cannot be read.
-    virtual QImage icon(const std::string& icon, int size) const = 0;
+    // The picture an entry's Icon value names, as a PNG of about `size` × `size` pixels (not
+    // necessarily square); empty when there is none or it cannot be read.
+    virtual std::vector<std::uint8_t> iconPNG(const std::string& icon, int size) const = 0;
 };
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <climits>
 #include <cmath>
 
 namespace corvane {
@@ -292,8 +293,10 @@ std::optional<std::vector<std::uint8_t>> drawIcon(const ApplicationInfo& app, do
     if (!(size >= 1) || size >= kMaxIconSize + 1) // also refuses NaN before the cast
         return std::nullopt;
     const int n = static_cast<int>(std::trunc(size));
-    const QImage picture = applications.icon(app.icon, n);
-    if (picture.isNull())
+    const std::vector<std::uint8_t> file = applications.iconPNG(app.icon, n);
+    QImage picture;
+    if (file.empty() || file.size() > std::size_t(INT_MAX)
+        || !picture.loadFromData(file.data(), int(file.size()), "PNG") || picture.isNull())
         return std::nullopt;
     QImage canvas(n, n, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())

@@ -1,11 +1,14 @@
 #pragma once
 #include "platform/Applications.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <map>
 
 namespace corvane::test {
 
-// Applications keyed by their desktop-file path; icons keyed by the Icon value. Records the
+// Applications keyed by their desktop-file path; icons keyed by the Icon value (given as PNG). Records the
 // size of every icon asked for.
 class FakeApplications final : public Applications {
 public:
@@ -21,11 +24,15 @@ public:
             out.push_back(info);
         return out;
     }
-    QImage icon(const std::string& name, int size) const override
+    std::vector<std::uint8_t> iconPNG(const std::string& name, int size) const override
     {
         iconSizes.push_back(size);
         auto it = icons.find(name);
-        return it == icons.end() ? QImage() : it->second;
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (it == icons.end() || !buffer.open(QIODevice::WriteOnly) || !it->second.save(&buffer, "PNG"))
+            return {};
+        return std::vector<std::uint8_t>(png.begin(), png.end());
     }
 
     void add(const std::string& path, ApplicationInfo info)

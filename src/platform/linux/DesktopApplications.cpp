@@ -4,6 +4,7 @@
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/XdgPaths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +116,9 @@ std::vector<ApplicationInfo> DesktopApplications::installed() const
     return out;
 }
 
-QImage DesktopApplications::icon(const std::string& icon, int size) const
+namespace {
+
+QImage iconImage(const std::string& icon, int size)
 {
     if (icon.empty() || size < 1)
         return {};
@@ -133,6 +136,18 @@ QImage DesktopApplications::icon(const std::string& icon, int size) const
     if (themed.isNull())
         return {};
     return themed.pixmap(QSize(size, size)).toImage();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> DesktopApplications::iconPNG(const std::string& icon, int size) const
+{
+    const QImage image = iconImage(icon, size);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return std::vector<std::uint8_t>(png.begin(), png.end());
 }
 
 } // namespace corvane

@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/Applications.h"
 
-#include <functional>
+#include <cstdint>
 
 namespace corvane {
 
@@ -15,10 +15,10 @@ public:
 
     std::optional<ApplicationInfo> applicationAt(const std::string& path) const override;
     std::vector<ApplicationInfo> installed() const override;
-    QImage icon(const std::string& icon, int size) const override;
+    std::vector<std::uint8_t> iconPNG(const std::string& icon, int size) const override;
 
-    static constexpr qint64 kMaxEntryBytes = 1 << 20;
-    static constexpr qint64 kMaxIconFileBytes = 4 << 20;
+    static constexpr std::int64_t kMaxEntryBytes = 1 << 20;
+    static constexpr std::int64_t kMaxIconFileBytes = 4 << 20;
 
 private:
     std::vector<std::string> languages_;

@@ -39,7 +39,8 @@ QByteArray entry(const QString& body)
     return ("[Desktop Entry]\nType=Application\nExec=true\n" + body).toUtf8();
 }
 
-// A user data folder and a system data folder with desktop entries and icons, set as the XDG
+// Application buttons made over the real desktop entries and icon theme (a GUI application object
+// draws the icons). A user data folder and a system data folder with desktop entries and icons, set as the XDG
 // folders for the life of the fixture.
 class DesktopApplicationsTest : public ::testing::Test {
 protected:
