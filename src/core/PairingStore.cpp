@@ -1,7 +1,5 @@
 #include "core/PairingStore.h"
 
-#include "model/AtomicFile.h"
-
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -79,11 +77,10 @@ void PairingStore::load(const std::function<void(const std::string&)>& log)
         }
     }
     // Unreadable: keep it aside rather than let the next save overwrite it.
-    std::string sideKey = std::string(kKey) + ".unreadable-" + fileStamp(wallClock_.now());
-    if (defaults_.set(sideKey, *stored))
-        defaults_.remove(kKey);
+    auto sideKey = keepUnreadableAside(defaults_, kKey, wallClock_.now());
     if (log)
-        log("ペアリング済みの端末の記録が読めないので「" + sideKey + "」に残しました");
+        log(sideKey ? "ペアリング済みの端末の記録が読めないので「" + *sideKey + "」に残しました"
+                    : std::string("ペアリング済みの端末の記録が読めず、別の名前でも残せませんでした"));
 }
 
 double PairingStore::secondsSince2001() const

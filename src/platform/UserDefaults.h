@@ -3,6 +3,7 @@
 // kept apart: reading a key as another type than it was stored with gives none, as does an
 // absent key.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,5 +44,12 @@ private:
         return std::nullopt;
     }
 };
+
+// Copies the value under `key`, as it is, to "<key>.unreadable-YYYYMMDD-HHMMSS" (with "-2", "-3",
+// ... when that key is taken) and removes `key` once the copy is stored, so that a value nobody
+// can read is kept rather than overwritten by the next save. Gives the side key, or none when the
+// copy could not be stored (then `key` is left as it is).
+std::optional<std::string> keepUnreadableAside(UserDefaults& defaults, const std::string& key,
+    std::chrono::system_clock::time_point now);
 
 } // namespace corvane

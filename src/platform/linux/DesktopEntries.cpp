@@ -117,12 +117,8 @@ std::vector<std::string> localeKeys(const std::string& language)
 std::vector<std::string> applicationDirectories()
 {
     std::vector<std::string> dirs;
-    dirs.push_back(XdgPaths().dataHome() + "/applications");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const auto& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        dirs.push_back((dir + QStringLiteral("/applications")).toStdString());
+    for (const auto& folder : xdgDataFolders())
+        dirs.push_back(folder + "/applications");
     return dirs;
 }
 

@@ -64,6 +64,8 @@ KeySym keysymForCharacter(char32_t c)
 
 std::optional<unsigned long> XTestInputSink::keysymForKeyCode(std::uint16_t keyCode)
 {
+    // F13 (105) sits where a PC keyboard has Print Screen, and is Print here: the desktop takes
+    // its screenshots on Print and has no use for F13.
     static const std::map<std::uint16_t, KeySym> table = {
         {0, XK_a}, {1, XK_s}, {2, XK_d}, {3, XK_f}, {4, XK_h}, {5, XK_g}, {6, XK_z}, {7, XK_x},
         {8, XK_c}, {9, XK_v}, {10, XK_section}, {11, XK_b}, {12, XK_q}, {13, XK_w}, {14, XK_e},
@@ -82,7 +84,7 @@ std::optional<unsigned long> XTestInputSink::keysymForKeyCode(std::uint16_t keyC
         {85, XK_KP_3}, {86, XK_KP_4}, {87, XK_KP_5}, {88, XK_KP_6}, {89, XK_KP_7}, {90, XK_F20},
         {91, XK_KP_8}, {92, XK_KP_9}, {93, XK_yen}, {94, XK_underscore}, {95, XK_KP_Separator},
         {96, XK_F5}, {97, XK_F6}, {98, XK_F7}, {99, XK_F3}, {100, XK_F8}, {101, XK_F9},
-        {102, XK_Muhenkan}, {103, XK_F11}, {104, XK_Henkan}, {105, XK_F13}, {106, XK_F16},
+        {102, XK_Muhenkan}, {103, XK_F11}, {104, XK_Henkan}, {105, XK_Print}, {106, XK_F16},
         {107, XK_F14}, {109, XK_F10}, {110, XK_Menu}, {111, XK_F12}, {113, XK_F15},
         {114, XK_Insert}, {115, XK_Home}, {116, XK_Prior}, {117, XK_Delete}, {118, XK_F4},
         {119, XK_End}, {120, XK_F2}, {121, XK_Next}, {122, XK_F1}, {123, XK_Left},

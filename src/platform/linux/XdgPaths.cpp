@@ -38,6 +38,18 @@ XdgPaths::XdgPaths(Environment environment)
 {
 }
 
+std::vector<std::string> xdgDataFolders()
+{
+    std::vector<std::string> folders{XdgPaths().dataHome()};
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const auto& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (dir.startsWith(QLatin1Char('/')))
+            folders.push_back(QDir::cleanPath(dir).toStdString());
+    return folders;
+}
+
 const AppPaths& systemPaths()
 {
     static const XdgPaths paths;

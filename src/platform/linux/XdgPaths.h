@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -27,5 +28,9 @@ private:
     std::string stateHome_;
     std::string dataHome_;
 };
+
+// The XDG data folders, most important first: $XDG_DATA_HOME (else ~/.local/share), then each
+// absolute folder of $XDG_DATA_DIRS (else /usr/local/share and /usr/share).
+std::vector<std::string> xdgDataFolders();
 
 } // namespace corvane

@@ -104,11 +104,15 @@ TEST_F(XTest, EveryKeyOfTheKeyTableReachesItsXKey)
     ASSERT_EQ(expected.size(), 2 * 77u);
     EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(expected.size())), expected);
 
-    // A key the layout has no keycode for still arrives (F13 is not on the test keyboard).
+    // A key the layout has no keycode for still arrives (F14 is not on the test keyboard).
+    sink.key(107, true, 0);
+    sink.key(107, false, 0);
+    auto f14 = watcher.waitFor(2);
+    EXPECT_EQ(XInputWatcher::describe(f14), (Seen{"+F14", "-F14"})) << (f14.empty() ? 0 : f14[0].keycode);
+    // The key at Print Screen's place takes the desktop's screenshots.
     sink.key(105, true, 0);
     sink.key(105, false, 0);
-    auto f13 = watcher.waitFor(2);
-    EXPECT_EQ(XInputWatcher::describe(f13), (Seen{"+F13", "-F13"})) << (f13.empty() ? 0 : f13[0].keycode);
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(2)), (Seen{"+Print", "-Print"}));
     // A code without a key sends nothing: the next key's events come first.
     sink.key(63, true, 0);
     sink.key(63, false, 0);
