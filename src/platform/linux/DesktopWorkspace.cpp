@@ -220,10 +220,10 @@ void DesktopWorkspace::quitApplication(const std::string& id)
     // Each window is asked to close, as its close button would: its program may ask about unsaved
     // work, and stays when the user says so.
     X11Windows windows;
-    std::set<pid_t> ownWindows; // processes that show any window
+    std::set<pid_t> showing; // processes that show any window
     for (const auto& w : windows.windows()) {
         if (w.owner.pid > 0)
-            ownWindows.insert(w.owner.pid);
+            showing.insert(w.owner.pid);
         if (windowOf(w, *entry, entries))
             windows.close(w.id);
     }
@@ -246,7 +246,7 @@ void DesktopWorkspace::quitApplication(const std::string& id)
         parents[p.pid] = p.parent;
     // A process whose child shows a window (a launcher script waiting for its program) has one too.
     std::set<pid_t> windowed;
-    for (pid_t pid : ownWindows)
+    for (pid_t pid : showing)
         for (pid_t at = pid; at > 1 && windowed.insert(at).second;) {
             auto up = parents.find(at);
             if (up == parents.end())
