@@ -129,23 +129,10 @@ X11FrontAppWatcher::X11FrontAppWatcher(std::vector<std::string> languages, std::
     d->languages = std::move(languages);
     d->ownIdentifier = std::move(ownIdentifier);
     d->directories = directories.empty() ? applicationDirectories() : std::move(directories);
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    d->conn = connectDisplay(&d->root);
+    if (!d->conn)
         return;
-    int screenNumber = 0;
-    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(conn)) {
-        xcb_disconnect(conn);
-        return;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
-        xcb_disconnect(conn);
-        return;
-    }
-    d->conn = conn;
-    d->root = it.data->root;
+    xcb_connection_t* conn = d->conn;
     d->activeWindowAtom = d->atom("_NET_ACTIVE_WINDOW");
     // Watch the root window from the start, and wait for the server to confirm, so that no switch
     // after frontmost() can be missed: events wait in the connection until observe().

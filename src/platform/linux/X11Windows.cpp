@@ -75,6 +75,27 @@ std::optional<std::string> windowProperty(xcb_connection_t* conn, std::uint32_t 
     return out;
 }
 
+xcb_connection_t* connectDisplay(std::uint32_t* root)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return nullptr;
+    int screenNumber = 0;
+    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(conn)) {
+        xcb_disconnect(conn);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(conn);
+        return nullptr;
+    }
+    *root = it.data->root;
+    return conn;
+}
+
 WindowOwner windowOwner(xcb_connection_t* conn, std::uint32_t window)
 {
     WindowOwner owner;
@@ -171,23 +192,7 @@ struct X11Windows::Impl {
 
 X11Windows::X11Windows() : d(std::make_unique<Impl>())
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return;
-    int screenNumber = 0;
-    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(conn)) {
-        xcb_disconnect(conn);
-        return;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
-        xcb_disconnect(conn);
-        return;
-    }
-    d->conn = conn;
-    d->root = it.data->root;
+    d->conn = connectDisplay(&d->root);
 }
 
 X11Windows::~X11Windows() = default;

@@ -23,6 +23,10 @@ struct WindowOwner {
     pid_t pid = 0;
 };
 
+// A connection to $DISPLAY and its screen's root window; none without a display (or when it cannot
+// be reached).
+xcb_connection_t* connectDisplay(std::uint32_t* root);
+
 // Reads a window's owner on an open connection.
 WindowOwner windowOwner(xcb_connection_t* conn, std::uint32_t window);
 

@@ -3,6 +3,7 @@
 // The backlight devices are folders made here, as /sys/class/backlight holds them.
 #include "control/SystemControl.h"
 #include "platform/linux/SysfsBacklight.h"
+#include "support/FakeSysfs.h"
 #include "support/FakeSystemAudio.h"
 #include "support/FakeWorkspace.h"
 
@@ -22,36 +23,13 @@
 
 using namespace corvane;
 using Calls = std::vector<std::string>;
+using test::FakeSysfs;
 
 namespace {
 
 const QString kLogind = QStringLiteral("org.freedesktop.login1");
 const QString kSession = QStringLiteral("/org/freedesktop/login1/session/auto");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
-
-struct FakeSysfs {
-    QTemporaryDir root;
-
-    QString device(const QString& name, const QByteArray& max)
-    {
-        QDir(root.path()).mkpath(name);
-        write(name + "/type", "raw\n");
-        write(name + "/max_brightness", max + "\n");
-        write(name + "/brightness", "1\n");
-        return root.filePath(name + "/brightness");
-    }
-    void write(const QString& file, const QByteArray& content)
-    {
-        QFile f(root.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    QByteArray brightness(const QString& name)
-    {
-        QFile f(root.filePath(name + "/brightness"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-    }
-};
 
 // A brightness file this user may not write, as /sys has it for an ordinary user. Root may write
 // any file, so for root the file is bound read-only onto itself (the fixture gave this test a
@@ -125,7 +103,7 @@ protected:
 TEST_F(LogindBacklight, AFileThisUserMayNotWriteIsSetThroughLogind)
 {
     FakeSysfs sys;
-    QString file = sys.device("intel_backlight", "1200");
+    QString file = sys.device("intel_backlight", "raw", "1200");
     makeReadOnly(file);
     SysfsBacklight backlight(sys.root.path().toStdString());
     SystemControl system(audio, backlight, workspace);
@@ -147,7 +125,7 @@ TEST_F(LogindBacklight, AFileThisUserMayNotWriteIsSetThroughLogind)
 TEST_F(LogindBacklight, AWritableFileIsWrittenDirectly)
 {
     FakeSysfs sys;
-    sys.device("acpi_video0", "100");
+    sys.device("acpi_video0", "firmware", "100");
     SysfsBacklight backlight(sys.root.path().toStdString());
     SystemControl system(audio, backlight, workspace);
     system.log = [&](const std::string& line) { lines.push_back(line); };
@@ -161,7 +139,7 @@ TEST_F(LogindBacklight, AWritableFileIsWrittenDirectly)
 TEST_F(LogindBacklight, WithoutLogindNothingHappensAndOneLineSaysSo)
 {
     FakeSysfs sys;
-    QString file = sys.device("intel_backlight", "1200");
+    QString file = sys.device("intel_backlight", "raw", "1200");
     makeReadOnly(file);
     SysfsBacklight backlight(sys.root.path().toStdString(),
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-logind")));
@@ -189,7 +167,7 @@ TEST_F(LogindBacklight, ARefusedCallChangesNothingAndOneLineSaysSo)
                   .type(),
               QDBusMessage::ReplyMessage);
     FakeSysfs sys;
-    QString file = sys.device("intel_backlight", "1200");
+    QString file = sys.device("intel_backlight", "raw", "1200");
     makeReadOnly(file);
     SysfsBacklight backlight(sys.root.path().toStdString());
     SystemControl system(audio, backlight, workspace);
