@@ -80,7 +80,7 @@ TEST_F(System, BrightnessThatCannotBeSetIsLoggedOnce)
         test::FakeBacklight light;
         light.present = c.present;
         light.fails = c.fails;
-        SystemControl control(audio, light, workspace);
+        SystemControl control(audio, light, workspace, files);
         Calls lines;
         control.log = [&](const std::string& line) { lines.push_back(line); };
         for (float level : {0.2f, 0.4f, 0.6f})

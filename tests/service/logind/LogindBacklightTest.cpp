@@ -3,6 +3,7 @@
 // The backlight devices are folders made here, as /sys/class/backlight holds them.
 #include "control/SystemControl.h"
 #include "platform/linux/SysfsBacklight.h"
+#include "support/FakeLocalFiles.h"
 #include "support/FakeSysfs.h"
 #include "support/FakeSystemAudio.h"
 #include "support/FakeWorkspace.h"
@@ -95,6 +96,7 @@ protected:
 
     test::FakeSystemAudio audio;
     test::FakeWorkspace workspace;
+    test::FakeLocalFiles files;
     Calls lines;
 };
 
@@ -106,7 +108,7 @@ TEST_F(LogindBacklight, AFileThisUserMayNotWriteIsSetThroughLogind)
     QString file = sys.device("intel_backlight", "raw", "1200");
     makeReadOnly(file);
     SysfsBacklight backlight(sys.root.path().toStdString());
-    SystemControl system(audio, backlight, workspace);
+    SystemControl system(audio, backlight, workspace, files);
     system.log = [&](const std::string& line) { lines.push_back(line); };
 
     // Faster than logind answers, as a fader moves: one call at a time, and only the latest
@@ -127,7 +129,7 @@ TEST_F(LogindBacklight, AWritableFileIsWrittenDirectly)
     FakeSysfs sys;
     sys.device("acpi_video0", "firmware", "100");
     SysfsBacklight backlight(sys.root.path().toStdString());
-    SystemControl system(audio, backlight, workspace);
+    SystemControl system(audio, backlight, workspace, files);
     system.log = [&](const std::string& line) { lines.push_back(line); };
     system.setDisplayBrightness(0.42f);
     EXPECT_EQ(sys.brightness("acpi_video0"), "42");
@@ -143,7 +145,7 @@ TEST_F(LogindBacklight, WithoutLogindNothingHappensAndOneLineSaysSo)
     makeReadOnly(file);
     SysfsBacklight backlight(sys.root.path().toStdString(),
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-logind")));
-    SystemControl system(audio, backlight, workspace);
+    SystemControl system(audio, backlight, workspace, files);
     system.log = [&](const std::string& line) { lines.push_back(line); };
     system.setDisplayBrightness(0.3f);
     system.setDisplayBrightness(0.4f);
@@ -170,7 +172,7 @@ TEST_F(LogindBacklight, ARefusedCallChangesNothingAndOneLineSaysSo)
     QString file = sys.device("intel_backlight", "raw", "1200");
     makeReadOnly(file);
     SysfsBacklight backlight(sys.root.path().toStdString());
-    SystemControl system(audio, backlight, workspace);
+    SystemControl system(audio, backlight, workspace, files);
     system.log = [&](const std::string& line) { lines.push_back(line); };
     system.setDisplayBrightness(0.3f);
     system.setDisplayBrightness(0.4f);
