@@ -27,11 +27,11 @@ bool isTrue(const std::optional<bool>& flag)
     return flag.value_or(false);
 }
 
-// A volume preset: a system action that sets a percent (a mouse operation takes precedence and
-// sets no volume).
+// A volume preset: a system action that carries a percent. Its press remembers the volume before
+// it also when a mouse operation takes precedence when it runs, so a long press always restores.
 bool isVolumePreset(const Action& a)
 {
-    return a.kind == ActionKind::system && a.percent && !a.mouse;
+    return a.kind == ActionKind::system && a.percent;
 }
 
 // Whether running the action with `hold` leaves something down until the control is released.

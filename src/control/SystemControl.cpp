@@ -47,6 +47,28 @@ bool mayOpenFile(const LocalFiles& files, const QString& path)
 SystemControl::SystemControl(SystemAudio& audio, Backlight& backlight, Workspace& workspace, const LocalFiles& files)
     : audio_(audio), backlight_(backlight), workspace_(workspace), files_(files)
 {
+    backlight_.onFault = [this](Backlight::Fault fault) { brightnessFailed(fault); };
+}
+
+SystemControl::~SystemControl()
+{
+    backlight_.onFault = nullptr;
+}
+
+void SystemControl::brightnessFailed(Backlight::Fault fault)
+{
+    // A fader sends many values: one line says it, not one per value.
+    if (brightnessFailureLogged_)
+        return;
+    brightnessFailureLogged_ = true;
+    std::string why;
+    switch (fault) {
+    case Backlight::Fault::noDevice: why = "画面のバックライトが見つかりません"; break;
+    case Backlight::Fault::noService: why = "systemd-logind に届きません"; break;
+    case Backlight::Fault::refused: why = "systemd-logind に断られました"; break;
+    }
+    if (log)
+        log("明るさを変えられません: " + why);
 }
 
 const std::set<std::string>& SystemControl::blockedFileExtensions()
@@ -92,6 +114,8 @@ void SystemControl::setDisplayBrightness(float level)
 {
     if (backlight_.available())
         backlight_.set(clampUnit(level));
+    else
+        brightnessFailed(Backlight::Fault::noDevice);
 }
 
 void SystemControl::quitApp(const std::string& bundleId)

@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/Backlight.h"
+
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -6,7 +9,6 @@
 namespace corvane {
 
 class SystemAudio;
-class Backlight;
 class Workspace;
 class LocalFiles;
 
@@ -16,6 +18,12 @@ class LocalFiles;
 class SystemControl {
 public:
     SystemControl(SystemAudio& audio, Backlight& backlight, Workspace& workspace, const LocalFiles& files);
+    ~SystemControl();
+    SystemControl(const SystemControl&) = delete;
+    SystemControl& operator=(const SystemControl&) = delete;
+
+    // Activity lines: why brightness cannot be changed, once per process.
+    std::function<void(const std::string&)> log;
 
     // Default output volume 0 to 1, absent when it cannot be read.
     std::optional<float> readSystemVolume();
@@ -26,7 +34,8 @@ public:
 
     // Whether the display brightness can be set (decided once per process).
     bool brightnessAvailable();
-    // Clamped to 0...1; nothing when brightness cannot be set.
+    // Clamped to 0...1; nothing when brightness cannot be set, and the first time that happens
+    // one activity line says why.
     void setDisplayBrightness(float level);
 
     // Asks every running instance of the application to quit; nothing when none runs.
@@ -46,10 +55,13 @@ public:
     static const std::set<std::string>& blockedFileExtensions();
 
 private:
+    void brightnessFailed(Backlight::Fault fault);
+
     SystemAudio& audio_;
     Backlight& backlight_;
     Workspace& workspace_;
     const LocalFiles& files_;
+    bool brightnessFailureLogged_ = false;
 };
 
 } // namespace corvane

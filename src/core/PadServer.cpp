@@ -89,6 +89,7 @@ PadServer::PadServer(Setup setup, QObject* parent)
     connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock);
     system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace, setup_.files);
+    system_->log = [this](const std::string& line) { log(line); };
     // Made before anything that can report: OBS and the surface ask for the status at once.
     runner_ = std::make_unique<ActionRunner>(*injector_, *obs_, *system_, setup_.midi, setup_.mackie, setup_.clock,
         setup_.scheduler);

@@ -1,7 +1,10 @@
 #pragma once
 // A typed key-value store per application identifier. Booleans, integers, text and bytes are
 // kept apart: reading a key as another type than it was stored with gives none, as does an
-// absent key.
+// absent key. Values of any other kind (arrays, dictionaries, numbers that are no 64-bit
+// integer) are kept whole as `Other`, so they can be copied and are never taken for absent.
+
+#include "model/Json.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,7 +20,11 @@ namespace corvane {
 class UserDefaults {
 public:
     using Bytes = std::vector<std::uint8_t>;
-    using Value = std::variant<bool, std::int64_t, std::string, Bytes>;
+    struct Other {
+        Json json;
+        bool operator==(const Other& o) const { return json == o.json; }
+    };
+    using Value = std::variant<bool, std::int64_t, std::string, Bytes, Other>;
 
     virtual ~UserDefaults() = default;
 

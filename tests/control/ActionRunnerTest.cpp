@@ -545,14 +545,31 @@ TEST_F(Runner, LongPressOfVolumePresetRestoresAndRemembersTheVolume)
     runner->release(c, kPad);
     EXPECT_EQ(rec.take(), (Calls{"volume 0.8", "status {}"}));
 
-    // A mouse operation is no volume preset, whatever percent it carries: no remembering.
-    Action click = mouse(PadConfig::MouseOp::leftClick);
-    click.percent = 40;
-    Control clicker = control(ControlKind::button, click, "P2");
-    runner->press(clicker, kPad);
-    time.advance(2s);
-    runner->release(clicker, kPad);
-    EXPECT_EQ(rec.take(), (Calls{"mouse 0 down 1 0", "mouse 0 up 1 0"}));
+    // A percent makes a volume preset also beside a mouse operation: the press runs the mouse
+    // operation alone (it takes precedence), yet a long press restores and remembers the volume.
+    struct MouseCase {
+        const char* name;
+        PadConfig::MouseOp op;
+        Calls press;
+    };
+    const MouseCase mouseCases[] = {
+        {"left click", PadConfig::MouseOp::leftClick, {"mouse 0 down 1 0", "mouse 0 up 1 0"}},
+        {"unknown mouse operation", PadConfig::MouseOp::unknown, {}},
+    };
+    for (const auto& m : mouseCases) {
+        SCOPED_TRACE(m.name);
+        Action clickAndPreset = mouse(m.op);
+        clickAndPreset.percent = 40;
+        Control clicker = control(ControlKind::button, clickAndPreset, "P2");
+        clicker.title = "クリック";
+        audio.level = 0.6f;
+        runner->press(clicker, kPad);
+        EXPECT_EQ(rec.take(), m.press);
+        time.advance(2s);
+        runner->release(clicker, kPad);
+        EXPECT_EQ(rec.take(),
+                  (Calls{"volume 0.6", "log プリVol「クリック」を 60% に覚え直しました", "remember P2 60"}));
+    }
 }
 
 TEST_F(Runner, FaderWithoutTargetRepeatsDecreaseAndIncreaseByWholeSteps)

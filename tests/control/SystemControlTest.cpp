@@ -60,6 +60,35 @@ TEST_F(System, BrightnessIsClampedAndSkippedWhenUnavailable)
     EXPECT_EQ(backlight.levels.size(), 3u);
 }
 
+TEST_F(System, BrightnessThatCannotBeSetIsLoggedOnce)
+{
+    using Fault = Backlight::Fault;
+    struct Case {
+        const char* name;
+        bool present;
+        std::optional<Fault> fails;
+        Calls lines;
+    };
+    const Case cases[] = {
+        {"no device", false, std::nullopt, {"明るさを変えられません: 画面のバックライトが見つかりません"}},
+        {"no logind", true, Fault::noService, {"明るさを変えられません: systemd-logind に届きません"}},
+        {"refused", true, Fault::refused, {"明るさを変えられません: systemd-logind に断られました"}},
+        {"set", true, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeBacklight light;
+        light.present = c.present;
+        light.fails = c.fails;
+        SystemControl control(audio, light, workspace, files);
+        Calls lines;
+        control.log = [&](const std::string& line) { lines.push_back(line); };
+        for (float level : {0.2f, 0.4f, 0.6f})
+            control.setDisplayBrightness(level);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST_F(System, ApplicationsOpenByIdThenByNameAndQuitById)
 {
     workspace.installed = {"org.gnome.gedit"};

@@ -112,6 +112,37 @@ TEST_F(SettingsMigrationTest, TestBuildsAndTheFormerIdentifierNeverMigrate)
     }
 }
 
+TEST_F(SettingsMigrationTest, ValuesOfEveryKindAreCopiedAndNeverOverwritten)
+{
+    using Other = UserDefaults::Other;
+    const Json list = Json::array({"a", 1});
+    const Json dictionary = Json{{"x", Json::array({true})}};
+    former.emplace();
+    former->values = {
+        {"recentHosts", Other{list}},
+        {"windowState", Other{dictionary}},
+        {"ratio", Other{2.5}},
+        {"toolboxCustom", std::string("former text")},
+        {"obsPort", Other{4456.5}},
+    };
+    // Current values of the kinds the typed readers cannot give stand all the same.
+    current.values = {
+        {"toolboxCustom", Other{Json::array({"kept"})}},
+        {"obsPort", Other{Json::object()}},
+    };
+    run();
+    EXPECT_EQ(current.values, (std::map<std::string, UserDefaults::Value>{
+                                  {"migratedFromOldBundleId", true},
+                                  {"obsPort", Other{Json::object()}},
+                                  {"ratio", Other{2.5}},
+                                  {"recentHosts", Other{list}},
+                                  {"toolboxCustom", Other{Json::array({"kept"})}},
+                                  {"windowState", Other{dictionary}},
+                              }));
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "古い名前（com.ostrel.corvane.receiver）から写しました: ratio, recentHosts, windowState"});
+}
+
 TEST_F(SettingsMigrationTest, FlagSetToFalseStillRuns)
 {
     former.emplace();
@@ -128,16 +159,23 @@ TEST(SettingsMigrationFiles, CopiesBetweenTheIdentifiersFiles)
     test::TempAppPaths paths;
     ASSERT_TRUE(openUserDefaults(paths, kFormerAppIdentifier)->set("obsPort", std::int64_t(4456)));
     ASSERT_TRUE(openUserDefaults(paths, kFormerAppIdentifier)->set("toolboxCustom", UserDefaults::Bytes{'{', '}'}));
+    const UserDefaults::Value list = UserDefaults::Other{Json::array({1.5, "two"})};
+    ASSERT_TRUE(openUserDefaults(paths, kFormerAppIdentifier)->set("recent", list));
+    ASSERT_TRUE(openUserDefaults(paths, kFormerAppIdentifier)->set("scale", UserDefaults::Other{0.75}));
+    // A value the current file holds in a form of its own is seen and kept.
+    ASSERT_TRUE(openUserDefaults(paths, kAppIdentifier)->set("scale", UserDefaults::Other{Json{{"x", 2}}}));
     auto current = openUserDefaults(paths, kAppIdentifier);
     migrateFromOldBundleId(kAppIdentifier, *current, paths);
 
     auto reread = openUserDefaults(paths, kAppIdentifier);
     EXPECT_EQ(reread->intValue("obsPort"), 4456);
     EXPECT_EQ(reread->bytesValue("toolboxCustom"), (UserDefaults::Bytes{'{', '}'}));
+    EXPECT_EQ(reread->value("recent"), list);
+    EXPECT_EQ(reread->value("scale"), UserDefaults::Value(UserDefaults::Other{Json{{"x", 2}}}));
     EXPECT_EQ(reread->boolValue("migratedFromOldBundleId"), true);
     // The former file is only read.
     EXPECT_EQ(openStoredUserDefaults(paths, kFormerAppIdentifier)->keys(),
-              (std::vector<std::string>{"obsPort", "toolboxCustom"}));
+              (std::vector<std::string>{"obsPort", "recent", "scale", "toolboxCustom"}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/linux/SysfsBacklight.h"
+#include "support/FakeSysfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,33 +8,7 @@
 
 using namespace corvane;
 
-namespace {
-
-struct FakeSysfs {
-    QTemporaryDir root;
-
-    void device(const QString& name, const QByteArray& type, const QByteArray& max, bool brightnessFile = true)
-    {
-        QDir(root.path()).mkpath(name);
-        write(name + "/type", type + "\n");
-        write(name + "/max_brightness", max + "\n");
-        if (brightnessFile)
-            write(name + "/brightness", "1\n");
-    }
-    void write(const QString& file, const QByteArray& content)
-    {
-        QFile f(root.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    QByteArray brightness(const QString& name)
-    {
-        QFile f(root.filePath(name + "/brightness"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-    }
-};
-
-} // namespace
+using test::FakeSysfs;
 
 TEST(SysfsBacklight, PrefersFirmwareThenPlatformThenRawAndScalesToTheDevice)
 {

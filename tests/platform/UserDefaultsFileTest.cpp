@@ -81,8 +81,15 @@ TEST_F(UserDefaultsFileTest, EntriesOfOtherFormsAreKept)
     writeText(file(), R"({"port": 4455.0, "ratio": 2.5, "list": [1, 2], "nothing": null,
                           "odd": {"data": "***"}, "huge": 18446744073709551615, "ok": "yes"})");
     auto defaults = open();
-    EXPECT_EQ(defaults->keys(), (std::vector<std::string>{"ok", "port"}));
+    EXPECT_EQ(defaults->keys(),
+              (std::vector<std::string>{"huge", "list", "nothing", "odd", "ok", "port", "ratio"}));
     EXPECT_EQ(defaults->intValue("port"), 4455);
+    // Seen, and read whole, but never as one of the four typed kinds.
+    EXPECT_EQ(defaults->value("ratio"), UserDefaults::Value(UserDefaults::Other{2.5}));
+    EXPECT_EQ(defaults->value("list"), UserDefaults::Value(UserDefaults::Other{Json::array({1, 2})}));
+    EXPECT_TRUE(defaults->contains("nothing"));
+    EXPECT_FALSE(defaults->intValue("ratio"));
+    EXPECT_FALSE(defaults->bytesValue("odd"));
     EXPECT_TRUE(defaults->set("new", true));
     Json written = readJson(file());
     EXPECT_EQ(written["ratio"], 2.5);

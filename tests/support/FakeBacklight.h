@@ -1,17 +1,24 @@
 #pragma once
 #include "platform/Backlight.h"
 
+#include <optional>
 #include <vector>
 
 namespace corvane::test {
 
-// Brightness that is `present` or not; records the levels set.
+// Brightness that is `present` or not; records the levels set, and reports `fails` for each.
 class FakeBacklight final : public Backlight {
 public:
     bool available() override { return present; }
-    void set(float level) override { levels.push_back(level); }
+    void set(float level) override
+    {
+        levels.push_back(level);
+        if (fails && onFault)
+            onFault(*fails);
+    }
 
     bool present = true;
+    std::optional<Fault> fails;
     std::vector<float> levels;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/linux/DesktopCommand.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/ProcessImage.h"
+#include "platform/linux/X11Windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,14 +33,24 @@ QStringList toQt(const std::vector<std::string>& v, std::size_t from = 0)
     return out;
 }
 
-// The entry with this id, the one that wins among the folders; found by listing, never by
-// building a path from the id, so an id cannot lead elsewhere.
-std::optional<DesktopEntry> findEntry(const std::string& id, const std::vector<std::string>& languages)
+// The entry with this id among `entries`, the one that wins among the folders; found by listing,
+// never by building a path from the id, so an id cannot lead elsewhere.
+const DesktopEntry* findEntry(const std::string& id, const std::vector<DesktopEntry>& entries)
 {
-    for (auto& e : readDesktopEntries(applicationDirectories(), languages))
+    for (const auto& e : entries)
         if (e.id == id)
-            return std::move(e);
-    return std::nullopt;
+            return &e;
+    return nullptr;
+}
+
+// Whether the window belongs to the application of `entry`, matched as the front-application
+// watcher matches windows. The receiver's own windows belong to no entry here.
+bool windowOf(const X11Windows::Window& window, const DesktopEntry& entry, const std::vector<DesktopEntry>& entries)
+{
+    if (window.owner.pid == ::getpid())
+        return false;
+    const DesktopEntry* match = matchDesktopEntry(entries, window.owner.identity);
+    return match && match->id == entry.id;
 }
 
 bool launch(const DesktopEntry& entry)
@@ -59,6 +70,20 @@ bool launch(const DesktopEntry& entry)
     }
     QString dir = QString::fromStdString(entry.workingDirectory);
     return QProcess::startDetached(exe, args, QFileInfo(dir).isDir() ? dir : QString());
+}
+
+// Brings the application's most recently used window forward through the window manager; starts
+// the application only when it has no window (or there is no window manager to ask).
+bool launchOrActivate(const DesktopEntry& entry, const std::vector<DesktopEntry>& entries)
+{
+    X11Windows windows;
+    if (windows.managerSupports("_NET_ACTIVE_WINDOW")) {
+        auto all = windows.windows();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (windowOf(*it, entry, entries))
+                return windows.activate(it->id);
+    }
+    return launch(entry);
 }
 
 QString canonical(const QString& path)
@@ -149,14 +174,16 @@ DesktopWorkspace::DesktopWorkspace() : DesktopWorkspace(preferredLanguages()) {}
 
 bool DesktopWorkspace::hasApplication(const std::string& id)
 {
-    auto entry = findEntry(id, languages_);
+    auto entries = readDesktopEntries(applicationDirectories(), languages_);
+    const DesktopEntry* entry = findEntry(id, entries);
     return entry && launchable(*entry);
 }
 
 bool DesktopWorkspace::openApplication(const std::string& id)
 {
-    auto entry = findEntry(id, languages_);
-    return entry && launch(*entry);
+    auto entries = readDesktopEntries(applicationDirectories(), languages_);
+    const DesktopEntry* entry = findEntry(id, entries);
+    return entry && launchable(*entry) && launchOrActivate(*entry, entries);
 }
 
 bool DesktopWorkspace::openApplicationNamed(const std::string& name)
@@ -166,26 +193,41 @@ bool DesktopWorkspace::openApplicationNamed(const std::string& name)
     QString wanted = QString::fromStdString(name);
     auto same = [&](const std::string& s) { return QString::fromStdString(s).compare(wanted, Qt::CaseInsensitive) == 0; };
     auto entries = readDesktopEntries(applicationDirectories(), languages_);
-    std::erase_if(entries, [](const DesktopEntry& e) { return !launchable(e); });
+    std::vector<const DesktopEntry*> candidates;
+    for (const auto& e : entries)
+        if (launchable(e))
+            candidates.push_back(&e);
     // Best first: the id, then a shown name in any language, then the program's file name.
-    for (const auto& e : entries)
-        if (same(e.id))
-            return launch(e);
-    for (const auto& e : entries) {
-        if (std::any_of(e.names.begin(), e.names.end(), same))
-            return launch(e);
-    }
-    for (const auto& e : entries)
-        if (same(execProgram(e.exec)))
-            return launch(e);
+    for (const DesktopEntry* e : candidates)
+        if (same(e->id))
+            return launchOrActivate(*e, entries);
+    for (const DesktopEntry* e : candidates)
+        if (std::any_of(e->names.begin(), e->names.end(), same))
+            return launchOrActivate(*e, entries);
+    for (const DesktopEntry* e : candidates)
+        if (same(execProgram(e->exec)))
+            return launchOrActivate(*e, entries);
     return false;
 }
 
 void DesktopWorkspace::quitApplication(const std::string& id)
 {
-    auto entry = findEntry(id, languages_);
+    auto entries = readDesktopEntries(applicationDirectories(), languages_);
+    const DesktopEntry* entry = findEntry(id, entries);
     if (!entry || !launchable(*entry))
         return;
+
+    // Each window is asked to close, as its close button would: its program may ask about unsaved
+    // work, and stays when the user says so.
+    X11Windows windows;
+    std::set<pid_t> showing; // processes that show any window
+    for (const auto& w : windows.windows()) {
+        if (w.owner.pid > 0)
+            showing.insert(w.owner.pid);
+        if (windowOf(w, *entry, entries))
+            windows.close(w.id);
+    }
+
     auto cmd = DesktopCommand::of(*entry);
     std::vector<std::string> argv(cmd->argv.begin(), cmd->argv.begin() + static_cast<std::ptrdiff_t>(cmd->fixed));
     argv.erase(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(programWord(argv)));
@@ -198,12 +240,27 @@ void DesktopWorkspace::quitApplication(const std::string& id)
     bool script = isScript(program);
     std::vector<std::string> fixed(argv.begin() + 1, argv.end());
 
+    const auto processes = ownProcesses();
+    std::map<pid_t, pid_t> parents;
+    for (const auto& p : processes)
+        parents[p.pid] = p.parent;
+    // A process whose child shows a window (a launcher script waiting for its program) has one too.
+    std::set<pid_t> windowed;
+    for (pid_t pid : showing)
+        for (pid_t at = pid; at > 1 && windowed.insert(at).second;) {
+            auto up = parents.find(at);
+            if (up == parents.end())
+                break;
+            at = up->second;
+        }
+
     std::map<pid_t, pid_t> matched; // pid -> parent
-    for (const auto& p : ownProcesses())
+    for (const auto& p : processes)
         if (runs(p, program, script, fixed))
             matched[p.pid] = p.parent;
+    // Only a process without any window is asked to end by signal; its own children end with it.
     for (const auto& [pid, parent] : matched)
-        if (!matched.count(parent)) // its own children end with it
+        if (!matched.count(parent) && !windowed.count(pid))
             ::kill(pid, SIGTERM);
 }
 

@@ -7,9 +7,11 @@
 namespace corvane {
 
 // Applications from desktop entries, started directly from their Exec line (an argument list,
-// never a shell); documents and web addresses through xdg-open. Quitting sends SIGTERM to the
-// user's processes that run the entry's program with the entry's own arguments, and only to the
-// first of them (not to processes those started themselves).
+// never a shell); documents and web addresses through xdg-open. An application that shows a window
+// already is brought forward through the window manager instead of being started again. Quitting
+// asks each of the application's windows to close, as its close button would, and sends SIGTERM
+// only to processes that run the entry's program with the entry's own arguments and show no
+// window (and only to the first of them, not to processes those started themselves).
 class DesktopWorkspace final : public Workspace {
 public:
     // `languages` choose the shown names (%c in Exec), most preferred first.

@@ -11,7 +11,7 @@ namespace corvane {
 
 namespace {
 
-std::optional<UserDefaults::Value> readValue(const Json& v)
+UserDefaults::Value readValue(const Json& v)
 {
     if (v.is_boolean())
         return UserDefaults::Value(v.get<bool>());
@@ -21,7 +21,7 @@ std::optional<UserDefaults::Value> readValue(const Json& v)
         try {
             return UserDefaults::Value(json::toInt(v));
         } catch (const json::DecodeError&) {
-            return std::nullopt;
+            // 2.5, or beyond the 64-bit range: kept as it stands
         }
     }
     if (v.is_object() && v.size() == 1) {
@@ -30,7 +30,7 @@ std::optional<UserDefaults::Value> readValue(const Json& v)
                 return UserDefaults::Value(std::move(*bytes));
         }
     }
-    return std::nullopt;
+    return UserDefaults::Value(UserDefaults::Other{v});
 }
 
 Json writeValue(const UserDefaults::Value& value)
@@ -40,6 +40,8 @@ Json writeValue(const UserDefaults::Value& value)
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, UserDefaults::Bytes>)
                 return Json{{"data", json::base64Encode(v)}};
+            else if constexpr (std::is_same_v<T, UserDefaults::Other>)
+                return v.json;
             else
                 return Json(v);
         },
@@ -72,12 +74,8 @@ FileUserDefaults::FileUserDefaults(std::string path, WallClock wallClock)
         unreadable_ = true;
         return;
     }
-    for (auto it = root->begin(); it != root->end(); ++it) {
-        if (auto v = readValue(it.value()))
-            values_.emplace(it.key(), std::move(*v));
-        else
-            foreign_.emplace(it.key(), it.value());
-    }
+    for (auto it = root->begin(); it != root->end(); ++it)
+        values_.emplace(it.key(), readValue(it.value()));
 }
 
 std::optional<UserDefaults::Value> FileUserDefaults::value(const std::string& key) const
@@ -90,15 +88,13 @@ std::optional<UserDefaults::Value> FileUserDefaults::value(const std::string& ke
 
 bool FileUserDefaults::set(const std::string& key, Value value)
 {
-    foreign_.erase(key);
     values_[key] = std::move(value);
     return write();
 }
 
 bool FileUserDefaults::remove(const std::string& key)
 {
-    bool had = values_.erase(key) + foreign_.erase(key) > 0;
-    if (!had)
+    if (values_.erase(key) == 0)
         return true;
     return write();
 }
@@ -128,8 +124,6 @@ bool FileUserDefaults::write()
         unreadable_ = false;
     }
     Json root = Json::object();
-    for (const auto& [key, raw] : foreign_)
-        root[key] = raw;
     for (const auto& [key, value] : values_)
         root[key] = writeValue(value);
     // Pairing hashes and host identity live here: not for other users to read.

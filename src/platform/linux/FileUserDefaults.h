@@ -10,9 +10,9 @@
 namespace corvane {
 
 // User defaults kept in one JSON object: Booleans, integers and text as themselves, bytes as
-// {"data": base64}. Every change rewrites the whole file atomically. Entries of any other form
-// (written by hand or by a later version) are kept and written back unchanged, and a file that
-// is not a JSON object at all is moved aside before the first write replaces it.
+// {"data": base64}, values of any other form (written by a later version, or copied from former
+// settings) as they stand. Every change rewrites the whole file atomically, and a file that is
+// not a JSON object at all is moved aside before the first write replaces it.
 class FileUserDefaults final : public UserDefaults {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
@@ -32,7 +32,6 @@ private:
     std::string path_;
     WallClock wallClock_;
     std::map<std::string, Value> values_;
-    std::map<std::string, Json> foreign_; // entries this store cannot read, kept as they are
     bool unreadable_ = false;             // the file exists but could not be read as an object
 };
 

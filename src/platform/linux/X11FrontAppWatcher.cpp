@@ -1,6 +1,6 @@
 #include "platform/linux/X11FrontAppWatcher.h"
 
-#include "platform/linux/ProcessImage.h"
+#include "platform/linux/X11Windows.h"
 
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -8,20 +8,11 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
 namespace corvane {
-
-namespace {
-
-std::string fileName(const std::string& path)
-{
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 struct X11FrontAppWatcher::Impl {
     std::vector<std::string> languages;
@@ -31,7 +22,6 @@ struct X11FrontAppWatcher::Impl {
     xcb_connection_t* conn = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t activeWindowAtom = 0;
-    xcb_atom_t pidAtom = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void(const RunningApp&)> activated;
 
@@ -50,37 +40,11 @@ struct X11FrontAppWatcher::Impl {
             xcb_disconnect(conn);
     }
 
-    xcb_atom_t atom(const char* name)
-    {
-        auto cookie = xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(conn, cookie, nullptr);
-        xcb_atom_t result = reply ? reply->atom : 0;
-        free(reply);
-        return result;
-    }
-
-    // The raw bytes of a window property; none when the window or the property is gone.
-    std::optional<std::string> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-    {
-        auto cookie = xcb_get_property(conn, 0, window, name, type, 0, 4096);
-        xcb_generic_error_t* error = nullptr;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(conn, cookie, &error);
-        free(error);
-        if (!reply)
-            return std::nullopt;
-        std::optional<std::string> out;
-        if (reply->type != XCB_ATOM_NONE) {
-            auto* data = static_cast<const char*>(xcb_get_property_value(reply));
-            int length = xcb_get_property_value_length(reply);
-            out = std::string(data, static_cast<std::size_t>(length > 0 ? length : 0));
-        }
-        free(reply);
-        return out;
-    }
+    xcb_atom_t atom(const char* name) { return internAtom(conn, name); }
 
     std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
     {
-        auto bytes = property(window, name, type);
+        auto bytes = windowProperty(conn, window, name, type);
         if (!bytes || bytes->size() < 4)
             return std::nullopt;
         std::uint32_t value = 0;
@@ -110,25 +74,11 @@ struct X11FrontAppWatcher::Impl {
         auto window = cardinal(root, activeWindowAtom, XCB_ATOM_WINDOW);
         if (!window || *window == 0)
             return std::nullopt;
-        WindowIdentity identity;
-        if (auto wmClass = property(*window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
-            // Two NUL-terminated strings: instance, then class.
-            auto nul = wmClass->find('\0');
-            identity.instance = wmClass->substr(0, nul);
-            if (nul != std::string::npos) {
-                auto rest = wmClass->substr(nul + 1);
-                identity.className = rest.substr(0, rest.find('\0'));
-            }
-        }
-        std::uint32_t pid = cardinal(*window, pidAtom, XCB_ATOM_CARDINAL).value_or(0);
+        const WindowOwner owner = windowOwner(conn, *window);
+        const std::uint32_t pid = static_cast<std::uint32_t>(owner.pid);
         if (pid != 0 && pid == static_cast<std::uint32_t>(getpid()))
             return std::make_pair(pid, RunningApp{ownIdentifier, std::nullopt});
-        if (pid != 0) {
-            const ProcessImage image = processImage(static_cast<pid_t>(pid));
-            identity.program = fileName(image.exe);
-            if (!image.args.empty())
-                identity.argv0 = fileName(image.args.front());
-        }
+        const WindowIdentity& identity = owner.identity;
         if (identity.instance.empty() && identity.className.empty() && identity.program.empty())
             return std::make_pair(pid, RunningApp{});
         refreshEntries();
@@ -179,25 +129,11 @@ X11FrontAppWatcher::X11FrontAppWatcher(std::vector<std::string> languages, std::
     d->languages = std::move(languages);
     d->ownIdentifier = std::move(ownIdentifier);
     d->directories = directories.empty() ? applicationDirectories() : std::move(directories);
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    d->conn = connectDisplay(&d->root);
+    if (!d->conn)
         return;
-    int screenNumber = 0;
-    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(conn)) {
-        xcb_disconnect(conn);
-        return;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
-        xcb_disconnect(conn);
-        return;
-    }
-    d->conn = conn;
-    d->root = it.data->root;
+    xcb_connection_t* conn = d->conn;
     d->activeWindowAtom = d->atom("_NET_ACTIVE_WINDOW");
-    d->pidAtom = d->atom("_NET_WM_PID");
     // Watch the root window from the start, and wait for the server to confirm, so that no switch
     // after frontmost() can be missed: events wait in the connection until observe().
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
