@@ -455,8 +455,9 @@ TEST_F(PadServerTest, UnauthorisedConnectionsAreBoundedPerHostAndInTotal)
     for (int i = 0; i < 5; ++i) {
         hosted.push_back(std::make_unique<Pad>(server.port(), QHostAddress("127.0.0.2")));
         hosted.back()->socket.write(R"({"kind":"hello","protocolVersion":2,"name":"P"})" "\n");
-        if (i < 4)
+        if (i < 4) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return server.waitingForPairing().size() == std::size_t(i + 1); }, 5000));
+        }
     }
     ASSERT_TRUE(hosted[4]->closed());
     for (int i = 0; i < 4; ++i)
