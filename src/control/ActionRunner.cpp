@@ -176,12 +176,24 @@ void ActionRunner::releaseSession(SessionId session)
             ++it;
         }
     }
-    for (const Held& held : taken) {
-        for (auto it = held.repeated.rbegin(); it != held.repeated.rend(); ++it)
-            releaseKeys(*it, session);
-        for (auto it = held.pressed.rbegin(); it != held.pressed.rend(); ++it)
-            releaseHeld(*it, session);
-    }
+    for (const Held& held : taken)
+        letGo(held, session);
+}
+
+void ActionRunner::releaseRemoved(const std::string& controlId, SessionId session)
+{
+    // No volume preset to put back or remember: the control is gone.
+    preVolPress_.erase(controlId);
+    if (auto node = held_.extract({session, controlId}))
+        letGo(node.mapped(), session);
+}
+
+void ActionRunner::letGo(const Held& held, SessionId session)
+{
+    for (auto it = held.repeated.rbegin(); it != held.repeated.rend(); ++it)
+        releaseKeys(*it, session);
+    for (auto it = held.pressed.rbegin(); it != held.pressed.rend(); ++it)
+        releaseHeld(*it, session);
 }
 
 void ActionRunner::releaseHeld(const Action& a, SessionId session)

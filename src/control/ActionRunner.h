@@ -66,6 +66,9 @@ public:
     void release(const PadConfig::Control& control, SessionId session);
     // Lets go of everything the session's controls keep down: its connection ended or fell silent.
     void releaseSession(SessionId session);
+    // A control that has left the configuration was released: lets go of whatever it keeps down
+    // for the session (a held shortcut, a note, the keys of repeated steps).
+    void releaseRemoved(const std::string& controlId, SessionId session);
     // A fader or knob moved to `value` (0...1, clamped).
     void setValue(const PadConfig::Control& control, double value, SessionId session);
     // A dial turned by a signed number of steps.
@@ -112,6 +115,7 @@ private:
     // Lets go of what the action keeps down: held keys, a MIDI note or a Mackie Control button.
     void releaseHeld(const PadConfig::Action& action, SessionId session);
     void releaseKeys(const PadConfig::KeyStroke& keys, SessionId session);
+    void letGo(const Held& held, SessionId session);
     void say(const std::string& line) const;
 
     EventInjector& injector_;

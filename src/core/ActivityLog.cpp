@@ -24,13 +24,19 @@ std::string ActivityLog::withoutControls(std::string_view text)
         auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F)
             continue;
+        auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
         // C1 controls U+0080...U+009F are C2 80...C2 9F in UTF-8.
-        if (c == 0xC2 && i + 1 < text.size()) {
-            auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++i;
-                continue;
-            }
+        if (c == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        // Line and paragraph separators and the bidirectional embeddings and overrides
+        // (U+2028...U+202E, E2 80 A8...AE) and isolates (U+2066...U+2069, E2 81 A6...A9): they
+        // would break a line or make a name read backwards.
+        if (c == 0xE2 && ((at(1) == 0x80 && at(2) >= 0xA8 && at(2) <= 0xAE)
+                          || (at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9))) {
+            i += 2;
+            continue;
         }
         out += text[i];
     }

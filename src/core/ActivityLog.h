@@ -34,7 +34,8 @@ public:
 
     // "HH:mm:ss" in the local time zone.
     static std::string timeText(std::chrono::system_clock::time_point time);
-    // The text without C0 and C1 control characters and DEL.
+    // The text without C0 and C1 control characters, DEL, line and paragraph separators and
+    // bidirectional controls.
     static std::string withoutControls(std::string_view text);
 
 private:

@@ -235,25 +235,46 @@ void PadServer::listenerFailed(const QString& error)
 
 // ---- Sessions ------------------------------------------------------------------------------
 
-bool PadServer::admits(const QHostAddress& peer) const
+bool PadServer::makeRoomFor(const Session& incoming)
 {
-    const std::string host = PairingStore::hostKey(Session::hostText(peer));
-    int total = 0, fromHost = 0;
-    for (const auto& [id, s] : sessions_) {
-        if (s->authorized)
-            continue;
-        ++total;
-        if (PairingStore::hostKey(s->remoteHost()) == host)
-            ++fromHost;
+    // Pads on this computer never wait for a slot.
+    if (isLocal(incoming))
+        return true;
+    const std::string host = PairingStore::hostKey(incoming.remoteHost());
+    for (;;) {
+        int total = 0, fromHost = 0;
+        Session* oldestSilent = nullptr;       // the oldest that has not said hello
+        Session* oldestSilentOfHost = nullptr; // the same, from the incoming peer's host
+        for (const auto& [id, s] : sessions_) { // in the order of their accept
+            if (s.get() == &incoming || s->authorized || s->closing || isLocal(*s))
+                continue;
+            const bool sameHost = PairingStore::hostKey(s->remoteHost()) == host;
+            ++total;
+            fromHost += sameHost ? 1 : 0;
+            if (!s->helloDone) {
+                if (!oldestSilent)
+                    oldestSilent = s.get();
+                if (sameHost && !oldestSilentOfHost)
+                    oldestSilentOfHost = s.get();
+            }
+        }
+        if (total < kMaxUnauthorised && fromHost < kMaxUnauthorisedPerHost)
+            return true;
+        // Idle sockets must not keep pads out: the oldest one that never spoke goes. When every
+        // held one has said hello, the newcomer is the one turned away.
+        Session* victim = fromHost >= kMaxUnauthorisedPerHost ? oldestSilentOfHost : oldestSilent;
+        if (!victim)
+            return false;
+        cancel(*victim);
     }
-    return total < kMaxUnauthorised && fromHost < kMaxUnauthorisedPerHost;
 }
 
 void PadServer::accept()
 {
     while (QTcpSocket* socket = listener_->nextPendingConnection()) {
         socket->setParent(nullptr);
-        if (!admits(socket->peerAddress())) {
+        auto session = std::make_shared<Session>(++lastSessionId_, socket, setup_.clock.now());
+        if (!makeRoomFor(*session)) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -261,7 +282,6 @@ void PadServer::accept()
         setup_.padSockets.tune(socket->socketDescriptor());
         // Read at most one chunk's worth ahead, so a pad cannot make this process buffer more.
         socket->setReadBufferSize(kReadChunk);
-        auto session = std::make_shared<Session>(++lastSessionId_, socket, setup_.clock.now());
         sessions_[session->id] = session;
         const SessionId id = session->id;
         connect(socket, &QTcpSocket::readyRead, this, [this, id] {

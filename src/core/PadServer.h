@@ -69,7 +69,8 @@ public:
     static constexpr std::chrono::seconds kSilenceRelease{3};
     static constexpr std::chrono::seconds kSilenceClose{15};
     static constexpr std::int64_t kReadChunk = 65'536;
-    // Resource bounds before authorisation, and on output a pad does not read.
+    // Resource bounds before authorisation (pads on this computer do not count), and on output a
+    // pad does not read.
     static constexpr int kMaxUnauthorised = 16;
     static constexpr int kMaxUnauthorisedPerHost = 4;
     static constexpr std::int64_t kMaxUnsentBytes = 32 * 1024 * 1024;
@@ -90,6 +91,10 @@ public:
         = "Mac の受信アプリが古いのでつなげません。受信アプリを新しくしてください";
     static inline const std::string kPadTooOld = "iPhone のCorvaneが古いのでつなげません。アプリを新しくしてください";
     static constexpr std::chrono::seconds kRefusalLogInterval{600};
+    // Refused devices remembered for that interval at the most; the oldest go first.
+    static constexpr std::size_t kMaxRefusalsRemembered = 1000;
+    // Bytes of a pad's name or device id kept, cut between whole characters.
+    static constexpr std::size_t kMaxIdentityBytes = 256;
     // Wrong codes one connection may send before it is closed.
     static constexpr int kMaxPairFailures = 5;
     // Lines for a configuration that could not be stored; each is followed by the reason.
@@ -201,6 +206,8 @@ public:
     // The authorised pads, by name.
     std::vector<ConnectedDevice> connectedDevices() const;
     const std::map<SessionId, std::shared_ptr<Session>>& sessions() const { return sessions_; }
+    // How many refused devices are remembered for not logging them again.
+    std::size_t refusalsRemembered() const { return refusedLogged_.size(); }
 
     // Set by the application: called when pads start waiting for pairing.
     std::function<void()> onPairingWait;
@@ -287,12 +294,16 @@ private:
     void writeLine(Session& session, const std::string& line);
     void observeFrontApp();
     void scheduleTick();
-    bool admits(const QHostAddress& peer) const;
+    // Whether a new connection may stay, closing an idle one to make room when the limits on
+    // connections that are not authorised are reached.
+    bool makeRoomFor(const Session& incoming);
     std::string trustedText(bool trusted) const;
     bool isLocal(const Session& session) const;
     void handleControl(const PadEvent& event, Session& session);
     void configEdit(const PadEvent& event, Session& session);
     void configUpload(Session& session);
+    // Tells the pad its edit was not stored and sends it the stored configuration.
+    void rejectEdit(Session& session, const std::string& text);
     void broadcastConfig();
     // Stores `draft` as the next revision; on failure writes `failureLine` with the reason and
     // puts the reason in `reason` when given.

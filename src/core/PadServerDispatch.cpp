@@ -37,6 +37,7 @@ std::string label(const PadConfig::Control& control, const std::string& controlI
 
 const std::string kEditRefusedLine = " の直しは古い版からなので、Mac の設定を送り直しました";
 const std::string kEditRejected = "ほかの端末で設定が変わっていたので、Mac の設定を優先しました";
+const std::string kEditNotWritten = "Mac に設定を保存できなかったので、元の設定に戻しました";
 
 } // namespace
 
@@ -96,8 +97,12 @@ void PadServer::handleControl(const PadEvent& event, Session& session)
     if (!event.controlId)
         return;
     const PadConfig::Control* found = configStore_->config().findControl(*event.controlId);
-    if (!found)
+    if (!found) {
+        // Edited away while held down: what it holds must still go up.
+        if (event.kind == Kind::controlUp)
+            runner_->releaseRemoved(*event.controlId, session.id);
         return;
+    }
     // A copy: running it may store a new configuration (a remembered volume preset).
     const PadConfig::Control control = *found;
     std::string marker;
@@ -137,19 +142,24 @@ void PadServer::configEdit(const PadEvent& event, Session& session)
         broadcastConfig(); // the sender too: that is how it learns its new revision
         break;
     case ConfigStore::ApplyResult::notWritten:
-        // Not on disk: no pad is told of a revision a restart would lose.
+        // Not on disk, so not stored: the pad goes back to what is.
         log(session.name + kEditNotStored + notWrittenText(configStore_->writeError()));
+        rejectEdit(session, kEditNotWritten);
         break;
-    case ConfigStore::ApplyResult::refused: {
+    case ConfigStore::ApplyResult::refused:
         log(session.name + kEditRefusedLine);
-        HostMessage rejected;
-        rejected.kind = HostMessage::Kind::editRejected;
-        rejected.message = kEditRejected;
-        send(session, rejected);
-        sendConfig(session);
+        rejectEdit(session, kEditRejected);
         break;
     }
-    }
+}
+
+void PadServer::rejectEdit(Session& session, const std::string& text)
+{
+    HostMessage rejected;
+    rejected.kind = HostMessage::Kind::editRejected;
+    rejected.message = text;
+    send(session, rejected);
+    sendConfig(session);
 }
 
 std::string PadServer::notWrittenText(const std::string& error)

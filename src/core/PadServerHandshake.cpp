@@ -3,6 +3,9 @@
 
 #include "core/PadServer.h"
 
+#include "model/Graphemes.h"
+
+#include <algorithm>
 #include <string>
 
 namespace corvane {
@@ -10,6 +13,18 @@ namespace corvane {
 namespace {
 
 const std::string kPairingPrompt = "Mac の画面に出ている 4 けたの番号を入れてください";
+
+// A name or device id as the session, the log, the lists and the paired-device record keep it:
+// cut to a bounded size, so a peer cannot make this process hold or write whatever it sends.
+std::string bounded(const std::string& text)
+{
+    return graphemes::prefix(text, PadServer::kMaxIdentityBytes);
+}
+
+std::optional<std::string> bounded(const std::optional<std::string>& text)
+{
+    return text ? std::optional<std::string>(bounded(*text)) : std::nullopt;
+}
 
 } // namespace
 
@@ -20,9 +35,10 @@ bool PadServer::isLocal(const Session& session) const
 
 void PadServer::handleHello(const PadEvent& event, Session& session)
 {
-    session.name = event.name.value_or("iPhone");
+    // Shown in windows and written to the log: no controls, and a bounded size.
+    session.name = bounded(ActivityLog::withoutControls(event.name.value_or("iPhone")));
     session.version = event.protocolVersion.value_or(1);
-    session.deviceId = event.deviceId;
+    session.deviceId = bounded(event.deviceId);
     session.device = event.device;
     session.helloDone = true;
 
@@ -73,7 +89,7 @@ void PadServer::handlePair(const PadEvent& event, Session& session)
 {
     if (session.authorized || session.version < 2)
         return;
-    std::optional<std::string> deviceId = session.deviceId ? session.deviceId : event.deviceId;
+    std::optional<std::string> deviceId = session.deviceId ? session.deviceId : bounded(event.deviceId);
     const PairingStore::Result result = pairing_->pair(deviceId, session.name, event.code, session.remoteHost());
     if (!result.ok) {
         HostMessage failed;
@@ -112,6 +128,10 @@ void PadServer::refuse(Session& session, const std::string& text)
     std::erase_if(refusedLogged_, [&](const auto& entry) { return now - entry.second > kRefusalLogInterval; });
     const std::string key = session.deviceId.value_or(session.name);
     if (!refusedLogged_.count(key)) {
+        // Bounded: a flood of fresh device ids pushes out the oldest entries.
+        while (refusedLogged_.size() >= kMaxRefusalsRemembered)
+            refusedLogged_.erase(std::min_element(refusedLogged_.begin(), refusedLogged_.end(),
+                [](const auto& a, const auto& b) { return a.second < b.second; }));
         refusedLogged_[key] = now;
         log("断りました: " + session.name + "（" + text + "）");
     }

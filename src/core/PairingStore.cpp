@@ -170,11 +170,12 @@ PairingStore::Result PairingStore::pair(const std::optional<std::string>& device
     if (entry != failures_.end() && now < entry->second.lockedUntil)
         return {false, kLocked};
     // A burst of wrong codes stops every host, new ones too, so fresh addresses gain nothing.
-    if (static_cast<int>(recentFailures_.size()) >= kBurst)
+    if (burstLockedUntil_ && now <= *burstLockedUntil_)
         return {false, kBurstText};
 
     if (code && trimCode(*code) == code_) {
         failures_.erase(key);
+        burstLocks_ = 0;
         setCode(freshCode());
         std::string token = json::base64Encode(random_.bytes(32));
         removeDevice(*deviceId);
@@ -184,19 +185,42 @@ PairingStore::Result PairingStore::pair(const std::optional<std::string>& device
         return {true, token};
     }
 
+    // Quiet for an hour, counted from the end of the last lock (no wrong code can come in one).
+    if (lastWrongCode_ && now - std::max(*lastWrongCode_, burstLockedUntil_.value_or(*lastWrongCode_)) > kBurstMemory)
+        burstLocks_ = 0;
+    lastWrongCode_ = now;
+
+    if (entry == failures_.end() && failures_.size() >= kMaxHostsRemembered)
+        failures_.erase(std::min_element(failures_.begin(), failures_.end(),
+            [](const auto& a, const auto& b) { return a.second.last < b.second.last; }));
     Failures& failures = failures_[key];
+    failures.last = now;
     failures.count += 1;
     if (failures.count >= kLockAfter) {
         failures.lockedUntil = now + kLockFor;
         failures.count = 0;
     }
     recentFailures_.push_back(now);
+    if (static_cast<int>(recentFailures_.size()) >= kBurst) {
+        // Counted from the first wrong code of the window; the next window starts empty.
+        burstLockedUntil_ = recentFailures_.front() + nextBurstLock();
+        ++burstLocks_;
+        recentFailures_.clear();
+    }
     totalFailures_ += 1;
     if (totalFailures_ >= kReplaceCodeAfter) {
         totalFailures_ = 0;
         setCode(freshCode());
     }
     return {false, kWrongCode};
+}
+
+std::chrono::milliseconds PairingStore::nextBurstLock() const
+{
+    std::chrono::milliseconds lock = kBurstWindow;
+    for (int i = 0; i < burstLocks_ && lock < kLongestBurstLock; ++i)
+        lock *= 2;
+    return std::min<std::chrono::milliseconds>(lock, kLongestBurstLock);
 }
 
 bool PairingStore::verify(const std::optional<std::string>& deviceId, const std::optional<std::string>& token) const

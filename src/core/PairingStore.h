@@ -46,7 +46,13 @@ public:
     static constexpr std::chrono::seconds kLockFor{30};
     static constexpr int kBurst = 20;                   // wrong codes from all hosts...
     static constexpr std::chrono::seconds kBurstWindow{60}; // ...within this time
+    // stop every host for a minute from the first of them; each burst that follows doubles
+    // that, up to an hour, until a pairing succeeds or an hour passes without a wrong code.
+    static constexpr std::chrono::minutes kLongestBurstLock{60};
+    static constexpr std::chrono::minutes kBurstMemory{60};
     static constexpr int kReplaceCodeAfter = 10;        // wrong codes from all hosts
+    // Hosts whose wrong codes are remembered at once; the one that failed longest ago goes first.
+    static constexpr std::size_t kMaxHostsRemembered = 1000;
 
     // Reads the paired devices from `defaults`. A stored list that cannot be read is moved to a
     // side key ("pairedDevices.unreadable-YYYYMMDD-HHMMSS"), reported through `log`, and the
@@ -74,6 +80,11 @@ public:
     // Four digits, uniform over 0000...9999.
     std::string freshCode();
 
+    // How long the burst lock that a full window of wrong codes starts now would last.
+    std::chrono::milliseconds nextBurstLock() const;
+    // The hosts whose wrong codes are counted.
+    std::size_t hostsRemembered() const { return failures_.size(); }
+
     // Hosts are counted by IPv4 address, or by the /64 network of an IPv6 address, so a host
     // cannot escape its lock by walking through the addresses of its own network.
     static std::string hostKey(const std::string& host);
@@ -95,6 +106,7 @@ private:
     struct Failures {
         int count = 0;
         std::chrono::milliseconds lockedUntil{std::chrono::milliseconds::min()};
+        std::chrono::milliseconds last{std::chrono::milliseconds::min()};
     };
 
     void load(const std::function<void(const std::string&)>& log);
@@ -109,6 +121,10 @@ private:
     std::map<std::string, Failures> failures_;
     int totalFailures_ = 0;
     std::vector<std::chrono::milliseconds> recentFailures_;
+    // The burst lock: every pairing attempt is refused up to and including this time.
+    std::optional<std::chrono::milliseconds> burstLockedUntil_;
+    int burstLocks_ = 0; // bursts since the last success or the last hour without a wrong code
+    std::optional<std::chrono::milliseconds> lastWrongCode_;
 };
 
 } // namespace corvane

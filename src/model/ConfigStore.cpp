@@ -62,25 +62,30 @@ void ConfigStore::load()
 
     if (config_.revision != 0 || !config_.profiles.empty())
         return;
-    if (!save(starterConfig()))
+    // The starter is used even when it cannot be written: a restart would make the same one.
+    config_ = starterConfig();
+    if (!write(config_))
         report("設定ファイルを書き込めませんでした: " + url_);
 }
 
 bool ConfigStore::save(PadConfig document)
 {
+    // On disk first: no one may see a revision that a restart would lose.
+    if (!write(document))
+        return false;
     config_ = std::move(document);
     emit configChanged();
-    return write();
+    return true;
 }
 
-bool ConfigStore::write()
+bool ConfigStore::write(const PadConfig& document)
 {
     writeError_.clear();
     if (unreadableInPlace_ && !setAsideUnreadable()) {
         writeError_ = "unreadable file in the way";
         return false;
     }
-    if (!writeFileAtomically(url_, json::dumpPretty(config_.encode()) + "\n", FileAccess::ordinary, &writeError_)) {
+    if (!writeFileAtomically(url_, json::dumpPretty(document.encode()) + "\n", FileAccess::ordinary, &writeError_)) {
         if (writeError_.empty())
             writeError_ = "unknown error";
         return false;

@@ -34,8 +34,8 @@ public:
 
     enum class ApplyResult {
         refused,    // no base revision, another one than the stored, or no next revision; nothing changed
-        saved,      // published and written
-        notWritten, // published, but the file keeps its previous content
+        saved,      // written and published
+        notWritten, // the file could not be written; nothing changed
     };
 
     // Loads the file, installing the starter when it holds no usable document. Never fails.
@@ -46,8 +46,8 @@ public:
     // The configuration file's path.
     const std::string& url() const { return url_; }
 
-    // Publishes the document, then writes it. Observers see it whatever the outcome of the
-    // write; the result says whether the file now holds it.
+    // Writes the document, and publishes it once the file holds it. False, with nothing
+    // changed, when it could not be written.
     bool save(PadConfig document);
     // Why the last write failed, in the system's words; empty after a write that succeeded.
     const std::string& writeError() const { return writeError_; }
@@ -75,7 +75,7 @@ signals:
 
 private:
     void load();
-    bool write();
+    bool write(const PadConfig& document);
     // Sets the unreadable file aside; false when it is still in the way.
     bool setAsideUnreadable();
     void report(const std::string& line) const;

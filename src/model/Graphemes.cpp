@@ -38,4 +38,30 @@ std::size_t count(std::string_view text)
     return n;
 }
 
+std::string prefix(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    // Only the bytes around the cut are looked at: a cut within the first code point after
+    // `maxBytes` tells whether the last character ends there.
+    auto codePointStart = [&](std::size_t i) {
+        while (i > 0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            --i;
+        return i;
+    };
+    const std::size_t cut = codePointStart(maxBytes);
+    std::size_t next = cut + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+        ++next;
+    std::string out;
+    std::size_t used = 0;
+    for (auto& character : split(text.substr(0, next))) {
+        if (used + character.size() > cut)
+            break;
+        used += character.size();
+        out += character;
+    }
+    return out;
+}
+
 } // namespace corvane::graphemes

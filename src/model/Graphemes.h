@@ -15,4 +15,7 @@ std::vector<std::string> split(std::string_view text);
 
 std::size_t count(std::string_view text);
 
+// The longest run of whole characters at the start of `text` that takes at most `maxBytes` bytes.
+std::string prefix(std::string_view text, std::size_t maxBytes);
+
 } // namespace corvane::graphemes

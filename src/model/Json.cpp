@@ -78,6 +78,10 @@ void requireDepth(const Json& value)
 
 std::optional<Json> parse(std::string_view text)
 {
+    // No JSON text holds a raw NUL, and the parser would take it for the end: what follows it
+    // would pass unseen.
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     if (textDepth(text) > kMaxDepth)
         return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);

@@ -34,7 +34,7 @@ int textDepth(std::string_view text, int limit = kMaxDepth);
 // Nesting depth of a parsed value (a scalar is 0); stops once it passes `limit`.
 int valueDepth(const Json& value, int limit = kMaxDepth);
 
-// Parses a JSON text; none when it is not JSON, is not valid UTF-8, or nests deeper than
+// Parses a JSON text; none when it is not JSON, is not valid UTF-8, holds a NUL byte, or nests deeper than
 // kMaxDepth. The depth is checked before the parser builds anything.
 std::optional<Json> parse(std::string_view text);
 

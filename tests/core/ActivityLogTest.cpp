@@ -86,6 +86,22 @@ TEST(ActivityLog, OutsideTextCannotForgeLines)
     EXPECT_EQ(ActivityLog::withoutControls("Taro の iPad ↓ é"), "Taro の iPad ↓ é");
 }
 
+TEST(ActivityLog, SeparatorsAndBidirectionalControlsAreTakenOut)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"a\u2028b\u2029c", "abc"},                             // line and paragraph separators
+        {"\u202Adcba\u202B\u202C\u202D\u202E", "dcba"},      // embeddings and overrides
+        {"\u2066x\u2067y\u2068z\u2069", "xyz"},               // isolates
+        {"\u2027\u202F\u2065\u206A", "\u2027\u202F\u2065\u206A"}, // their neighbours stay
+        {"\xE2\x80", "\xE2\x80"},                               // a cut sequence is left alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ActivityLog::withoutControls(c.in), c.out) << c.in;
+}
+
 TEST(ActivityLog, AnUnwritableFileStillKeepsTheLineInMemory)
 {
     QTemporaryDir dir;

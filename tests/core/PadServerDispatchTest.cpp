@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace corvane;
@@ -223,31 +225,101 @@ TEST_F(Dispatch, ConfigurationEditsFollowTheRevisionRule)
     EXPECT_EQ(server().configStore().config(), stored);
 }
 
-TEST_F(Dispatch, AnEditThatCannotBeWrittenIsNotAnnounced)
+TEST_F(Dispatch, AnEditThatCannotBeWrittenIsNeitherStoredNorAnnounced)
 {
     start();
     auto a = localPad("A");
     auto b = localPad("B");
     breakConfigFolder();
 
-    a->send(edit(kRevision));
-    EXPECT_TRUE(configsOf(a->sync()).empty());
-    EXPECT_TRUE(configsOf(b->sync()).empty());
-    auto loggedWithReason = [&](const std::string& start) {
-        for (const auto& line : h.logLines())
-            if (line.starts_with(start + "（設定ファイルに書き込めません: ") && line.ends_with("）"))
-                return true;
-        return false;
+    // Each road that stores a configuration, with the file out of reach.
+    struct Case {
+        const char* what;
+        std::function<void()> store;
+        std::string line;
     };
-    EXPECT_TRUE(loggedWithReason("A の直しを保存できませんでした"));
-    EXPECT_TRUE(h.logged("A: 設定の直し（版 41 から）"));
-
-    PadConfig draft = PadServerPads::configuration();
-    EXPECT_FALSE(server().saveFromSettings(draft));
-    EXPECT_TRUE(configsOf(a->sync()).empty());
-    EXPECT_TRUE(loggedWithReason("設定画面の内容を保存できませんでした"));
+    const Case cases[] = {
+        {"pad edit", [&] { a->send(edit(kRevision)); }, "A の直しを保存できませんでした"},
+        {"settings window", [&] { EXPECT_FALSE(server().saveFromSettings(PadServerPads::configuration())); },
+         "設定画面の内容を保存できませんでした"},
+        {"remembered preset", [&] { server().remember("F1", 10); }, "音量プリセットの変更を保存できませんでした"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t from = h.logLines().size();
+        c.store();
+        auto toA = a->sync();
+        // Only the pad whose edit it was hears of it: editRejected and the stored configuration.
+        if (std::string(c.what) == "pad edit") {
+            EXPECT_EQ(kindsOf(toA), (std::vector<std::string>{"editRejected", "config"}));
+            EXPECT_EQ(toA[0].message, "Mac に設定を保存できなかったので、元の設定に戻しました");
+            ASSERT_EQ(configsOf(toA).size(), 1u);
+            EXPECT_EQ(configsOf(toA)[0].revision, kRevision);
+        } else {
+            EXPECT_TRUE(toA.empty()) << c.what;
+        }
+        EXPECT_TRUE(b->sync().empty()) << c.what;
+        EXPECT_EQ(server().configStore().config().revision, kRevision) << c.what;
+        // The line gives the reason.
+        auto lines = linesSince(from);
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with(c.line + "（設定ファイルに書き込めません: ") && line.ends_with("）");
+        }), lines.end()) << c.what;
+    }
     for (const auto& line : h.logLines())
         EXPECT_EQ(line.find("設定画面で保存しました"), std::string::npos);
+
+    // Neither a new pad nor an upload ever sees a revision that is not on disk.
+    auto c = connect();
+    c->send(TestPad::hello("C", 2, "dev-C"));
+    EXPECT_EQ(c->kinds(5), (std::vector<std::string>{"hello", "frontApp", "obsStatus", "status", "config"}));
+    a->send(TestPad::ofKind(EK::configUpload));
+    auto upload = configsOf(a->sync());
+    ASSERT_EQ(upload.size(), 1u);
+    EXPECT_EQ(upload[0], PadConfig(server().configStore().config()));
+    EXPECT_EQ(upload[0].revision, kRevision);
+}
+
+TEST_F(Dispatch, ReleasingAControlEditedAwayWhileHeldLetsGoOfItsKeys)
+{
+    // H holds Shift+X while down; D is a dial whose increase holds Control+Z on every step.
+    PadConfig config = PadServerPads::configuration();
+    PadConfig::Control held("H");
+    held.title = "Hold";
+    held.action = PadConfig::Action{};
+    held.action->kind = PadConfig::ActionKind::hold;
+    held.action->keys = PadConfig::KeyStroke{7, {PadModifier::shift}};
+    PadConfig::Control dial("D");
+    dial.kind = PadConfig::ControlKind::dial;
+    dial.title = "Dial";
+    dial.increase = PadConfig::Action{};
+    dial.increase->kind = PadConfig::ActionKind::hold;
+    dial.increase->keys = PadConfig::KeyStroke{6, {PadModifier::control}};
+    config.profiles[0].pages[0].controls.push_back(held);
+    config.profiles[0].pages[0].controls.push_back(dial);
+    start(config);
+    auto a = localPad("A");
+
+    a->send(TestPad::control(EK::controlDown, "H"));
+    PadEvent step = TestPad::control(EK::controlStep, "D");
+    step.steps = 1;
+    a->send(step);
+    a->sync();
+    EXPECT_EQ(h.input.take(), (std::vector<std::string>{"mod 56 down 20000", "key 7 down 20000",
+                                                        "mod 59 down 60000", "key 6 down 60000"}));
+
+    // An edit takes both controls out of the configuration while they are down.
+    PadEvent e = edit(kRevision);
+    e.config = PadServerPads::configuration();
+    a->send(e);
+    a->sync();
+    ASSERT_EQ(server().configStore().config().findControl("H"), nullptr);
+
+    a->send(TestPad::control(EK::controlUp, "H"));
+    a->send(TestPad::control(EK::controlUp, "D"));
+    a->sync();
+    EXPECT_EQ(h.input.take(), (std::vector<std::string>{"key 7 up 60000", "mod 56 up 40000",
+                                                        "key 6 up 40000", "mod 59 up 0"}));
+    EXPECT_TRUE(server().injector().heldKeys().at(server().sessions().begin()->first).empty());
 }
 
 TEST_F(Dispatch, ARevisionWithoutASuccessorIsNeverOverrun)

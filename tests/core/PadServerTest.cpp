@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace corvane;
 using namespace std::chrono_literals;
 
@@ -440,28 +442,33 @@ TEST_F(PadServerTest, ListsAreSortedAndPairingWaitIsAnnouncedOnce)
 TEST_F(PadServerTest, UnauthorisedConnectionsAreBoundedPerHostAndInTotal)
 {
     auto& server = h.start();
+    // Other loopback addresses stand for hosts on the network here.
+    server.countsAsLocal = [](const PadServer::Session& s) { return s.remoteHost() == "127.0.0.1"; };
     std::vector<std::unique_ptr<Pad>> pads;
-    for (int i = 0; i < 5; ++i)
+    // Pads on this computer never count: twenty idle ones all stay.
+    for (int i = 0; i < 20; ++i)
         pads.push_back(std::make_unique<Pad>(server.port()));
-    // The fifth from 127.0.0.1 is closed at once.
-    ASSERT_TRUE(pads[4]->closed());
-    EXPECT_EQ(server.sessions().size(), 4u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().size() == 20; }, 5000));
+
+    // Four from one host, each saying hello; a fifth from it is closed at once.
+    std::vector<std::unique_ptr<Pad>> hosted;
+    for (int i = 0; i < 5; ++i) {
+        hosted.push_back(std::make_unique<Pad>(server.port(), QHostAddress("127.0.0.2")));
+        hosted.back()->socket.write(R"({"kind":"hello","protocolVersion":2,"name":"P"})" "\n");
+        if (i < 4) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.waitingForPairing().size() == std::size_t(i + 1); }, 5000));
+        }
+    }
+    ASSERT_TRUE(hosted[4]->closed());
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(pads[i]->socket.state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(hosted[i]->socket.state(), QAbstractSocket::ConnectedState);
 
-    // An authorised pad no longer counts.
-    authorise(*server.sessions().begin()->second, "Pad", 2);
-    pads.push_back(std::make_unique<Pad>(server.port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().size() == 5; }, 5000));
-
-    // Sixteen unauthorised in all, from other loopback addresses; the seventeenth is closed.
-    for (int host = 2; host <= 4; ++host)
-        for (int i = 0; i < 4; ++i)
-            pads.push_back(std::make_unique<Pad>(server.port(), QHostAddress("127.0.0." + QString::number(host))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().size() == 17; }, 5000));
-    Pad extra(server.port(), QHostAddress("127.0.0.9"));
-    ASSERT_TRUE(extra.closed());
-    EXPECT_EQ(server.sessions().size(), 17u);
+    // An authorised pad no longer counts: its host may open another.
+    auto first = std::find_if(server.sessions().begin(), server.sessions().end(),
+        [](const auto& entry) { return entry.second->remoteHost() == "127.0.0.2"; });
+    authorise(*first->second, "Pad", 2);
+    Pad another(server.port(), QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().size() == 25; }, 5000));
 }
 
 TEST_F(PadServerTest, OutputAPadDoesNotReadIsBounded)

@@ -141,6 +141,77 @@ TEST_F(PairingFixture, ABurstOfWrongCodesStopsEveryHostForAMinute)
     EXPECT_TRUE(store->pair("dev", "Pad", code, "192.168.1.99").ok);
 }
 
+TEST_F(PairingFixture, EachBurstThatFollowsDoublesTheLockUpToAnHour)
+{
+    auto store = make(1234);
+    // A full window: twenty wrong codes at one moment, from five fresh hosts (four each, so no
+    // host is locked on its own). Each answer being the wrong-code text shows the lock is over.
+    int round = 0;
+    auto burst = [&] {
+        for (int i = 0; i < PairingStore::kBurst; ++i)
+            EXPECT_EQ(store->pair("dev-x", "Pad", "----", "10." + std::to_string(round) + ".0." + std::to_string(i / 4)).text,
+                      PairingStore::kWrongCode) << "round " << round;
+        ++round;
+    };
+    // The right code from a host that never failed; refused attempts record nothing.
+    auto probe = [&] { return store->pair("dev", "Pad", store->code(), "10.99.0.1").text; };
+
+    // The attack resumes the moment each lock ends.
+    const std::chrono::minutes expected[] = {1min, 2min, 4min, 8min, 16min, 32min, 60min, 60min};
+    for (auto lock : expected) {
+        burst();
+        EXPECT_EQ(probe(), PairingStore::kBurstText);
+        time.advance(lock);
+        EXPECT_EQ(probe(), PairingStore::kBurstText) << lock.count();
+        time.advance(1ms);
+    }
+
+    // An hour without a wrong code after the lock forgets the bursts: one minute, then two.
+    time.advance(60min);
+    burst();
+    time.advance(1min + 1ms);
+    burst();
+    time.advance(1min + 1ms);
+    EXPECT_EQ(probe(), PairingStore::kBurstText);
+    time.advance(1min);
+
+    // So does a pairing.
+    ASSERT_TRUE(store->pair("dev", "Pad", store->code(), "10.99.3.1").ok);
+    burst();
+    time.advance(1min);
+    EXPECT_EQ(probe(), PairingStore::kBurstText);
+    time.advance(1ms);
+    EXPECT_TRUE(store->pair("dev", "Pad", store->code(), "10.99.4.1").ok);
+}
+
+TEST_F(PairingFixture, TokensKeepVerifyingThroughABurstLock)
+{
+    auto store = make(1234);
+    auto paired = store->pair("dev-1", "Pad", "1234", "10.0.0.1");
+    ASSERT_TRUE(paired.ok);
+    for (int i = 0; i < PairingStore::kBurst; ++i)
+        wrong(*store, "10.1.0." + std::to_string(i / 4));
+    EXPECT_EQ(store->pair("dev", "Pad", store->code(), "10.2.0.1").text, PairingStore::kBurstText);
+    EXPECT_TRUE(store->verify("dev-1", paired.text));
+}
+
+TEST_F(PairingFixture, HostsRememberedForTheirWrongCodesAreBounded)
+{
+    auto store = make(1234);
+    auto wrongCode = [&](const std::string& host) { return store->pair("dev-x", "Pad", "----", host).text; };
+    for (int i = 0; i < 1500; ++i) {
+        wrongCode("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250));
+        time.advance(4s); // never twenty within a minute
+    }
+    EXPECT_EQ(store->hostsRemembered(), PairingStore::kMaxHostsRemembered);
+    // The hosts that failed last are the ones kept: the newest one's count goes on.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(wrongCode("10.0.5.249"), PairingStore::kWrongCode);
+    EXPECT_EQ(wrongCode("10.0.5.249"), PairingStore::kWrongCode); // its fifth
+    EXPECT_EQ(store->pair("dev", "Pad", store->code(), "10.0.5.249").text, PairingStore::kLocked);
+    EXPECT_EQ(store->hostsRemembered(), PairingStore::kMaxHostsRemembered);
+}
+
 TEST_F(PairingFixture, TheTenthWrongCodeReplacesTheCodeEvenAcrossASuccess)
 {
     auto store = make(1234);

@@ -46,6 +46,29 @@ TEST(Caption, CountsCharacters)
     EXPECT_EQ(graphemes::split("a\xFF"), (std::vector<std::string>{"a", "\uFFFD"}));
 }
 
+TEST(Graphemes, PrefixKeepsWholeCharactersWithinTheBytes)
+{
+    struct Case {
+        std::string text;
+        std::size_t maxBytes;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"aあ", 3, "a"},                      // あ is three bytes: it would end at byte 4
+        {"aあ", 4, "aあ"},
+        {"a🇯🇵b", 5, "a"},                     // a flag is eight bytes, never halved
+        {"a🇯🇵b", 9, "a🇯🇵"},
+        {"ae\u0301x", 3, "a"},                // e with its accent is one character
+        {"ae\u0301x", 4, "ae\u0301"},
+        {"", 0, ""},
+        {"x", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(graphemes::prefix(c.text, c.maxBytes), c.out) << c.text << " / " << c.maxBytes;
+}
+
 TEST(Caption, AddsThePercentOfAVolumePreset)
 {
     PadConfig::Control preset("V");

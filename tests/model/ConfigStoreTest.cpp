@@ -172,7 +172,7 @@ TEST_F(ConfigStoreTest, UnreadableFileThatCannotBeMovedIsNeverOverwritten)
     EXPECT_EQ(logged[1], "設定ファイルを書き込めませんでした: " + path);
 
     EXPECT_FALSE(store.save(*store.successor(store.config())));
-    EXPECT_EQ(store.config().revision, 2);
+    EXPECT_EQ(store.config().revision, 1);
     EXPECT_EQ(readText(path), "precious but unreadable");
 }
 
@@ -289,7 +289,7 @@ TEST_F(ConfigStoreTest, WrittenFileIsSortedPrettyAndHasNoNulls)
     EXPECT_EQ(QDir(QString::fromStdString(folder())).entryList(QDir::Files), QStringList{"config.json"});
 }
 
-TEST_F(ConfigStoreTest, FailedWriteIsReportedAndTheDocumentStillPublished)
+TEST_F(ConfigStoreTest, AFailedWriteIsReportedAndNothingIsPublished)
 {
     // The configuration folder's place is taken by a file: nothing can be written below it.
     writeText(folder(), "not a folder");
@@ -299,18 +299,23 @@ TEST_F(ConfigStoreTest, FailedWriteIsReportedAndTheDocumentStillPublished)
     EXPECT_EQ(store->config().revision, 1);
     EXPECT_FALSE(store->config().profiles.empty());
 
+    // A document that cannot be written is neither kept nor announced.
     int announced = 0;
     QObject::connect(store.get(), &ConfigStore::configChanged, [&] { ++announced; });
+    const PadConfig starter = store->config();
     PadConfig next = *store->successor(store->config());
     next.autoSwitch = true;
     EXPECT_FALSE(store->save(next));
-    EXPECT_EQ(announced, 1);
-    EXPECT_EQ(store->config(), next);
-
-    EXPECT_EQ(store->apply(next, 2), ConfigStore::ApplyResult::notWritten);
-    EXPECT_EQ(announced, 2);
-    EXPECT_EQ(store->config().revision, 3);
+    EXPECT_EQ(store->apply(next, 1), ConfigStore::ApplyResult::notWritten);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(store->config(), starter);
     EXPECT_EQ(readText(folder()), "not a folder");
+
+    // Once the folder can be written again, the same edit is stored as the next revision.
+    QFile::remove(QString::fromStdString(folder()));
+    EXPECT_EQ(store->apply(next, 1), ConfigStore::ApplyResult::saved);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(store->config().revision, 2);
 }
 
 TEST_F(ConfigStoreTest, LastOfTwoSavesWins)

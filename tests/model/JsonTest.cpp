@@ -111,6 +111,11 @@ TEST(StrictReader, ParseRefusesMalformedText)
     EXPECT_FALSE(json::parse("{\"a\":1} trailing"));
     EXPECT_FALSE(json::parse("\"\xff\""));
     EXPECT_TRUE(json::parse(" {\"a\": [1, 2]} "));
+    // A raw NUL is never JSON; the parser alone would stop there and take what came before.
+    using namespace std::string_literals;
+    EXPECT_FALSE(json::parse("{\"a\":1}\0GET / HTTP/1.1"s));
+    EXPECT_FALSE(json::parse("{\"a\":\"x\0y\"}"s));
+    EXPECT_TRUE(json::parse("{\"a\":\"x\\u0000y\"}"));
 }
 
 TEST(StrictReader, DumpReplacesInvalidUtf8InsteadOfThrowing)

@@ -7,8 +7,10 @@
 
 namespace corvane::test {
 
-TestPad::TestPad(std::uint16_t port, const QHostAddress& host)
+TestPad::TestPad(std::uint16_t port, const QHostAddress& host, const QHostAddress& from)
 {
+    if (!from.isNull())
+        socket_.bind(from);
     QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] { readAvailable(); });
     QObject::connect(&socket_, &QTcpSocket::disconnected, &socket_, [this] {
         readAvailable();

@@ -27,8 +27,10 @@ public:
     // when something is wrong.
     static constexpr std::chrono::milliseconds kTimeout{10'000};
 
-    // Connects at once; waitConnected() waits for it.
-    explicit TestPad(std::uint16_t port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost));
+    // Connects at once; waitConnected() waits for it. `from`, when given, is the local address
+    // the connection leaves from (127.0.0.2 and so on stand for other hosts).
+    explicit TestPad(std::uint16_t port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost),
+                     const QHostAddress& from = QHostAddress());
     ~TestPad();
     TestPad(const TestPad&) = delete;
     TestPad& operator=(const TestPad&) = delete;

@@ -1,0 +1,175 @@
+// What a peer that never pairs can make the pad server hold, write or refuse, over real loopback
+// sockets. Other loopback addresses (127.0.0.2 and on) stand for hosts on the network.
+#include "support/HeapUsage.h"
+#include "support/PadServerPads.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace corvane;
+using namespace corvane::test;
+using namespace std::chrono_literals;
+using Kind = HostMessage::Kind;
+
+namespace {
+
+struct PadServerLimits : ::testing::Test, PadServerPads {
+    // Only 127.0.0.1 is this computer; loopback pads listed in `lanPorts` play network pads too.
+    PadServer& startWithHosts()
+    {
+        PadServer& s = start();
+        s.countsAsLocal = [this](const PadServer::Session& session) {
+            return session.remoteHost() == "127.0.0.1" && !lanPorts.count(session.connection->peerPort());
+        };
+        return s;
+    }
+
+    static QHostAddress host(int n) { return QHostAddress("127.0.0." + QString::number(n)); }
+
+    std::unique_ptr<TestPad> from(int hostNumber)
+    {
+        auto pad = std::make_unique<TestPad>(server().port(), QHostAddress(QHostAddress::LocalHost), host(hostNumber));
+        EXPECT_TRUE(pad->waitConnected());
+        return pad;
+    }
+
+    bool sessionsReach(std::size_t n)
+    {
+        return QTest::qWaitFor([&] { return server().sessions().size() == n; }, 10'000);
+    }
+};
+
+std::string helloLine(const std::string& name, const std::string& deviceId, std::int64_t version)
+{
+    return json::dumpCompact(TestPad::hello(name, version, deviceId).encode());
+}
+
+} // namespace
+
+TEST_F(PadServerLimits, ALineHoldingANulByteClosesAConnectionThatIsNotAuthorised)
+{
+    startWithHosts();
+    auto pad = connect();
+    // What follows the NUL would otherwise pass unseen: here, a browser's request.
+    pad->sendRaw(helloLine("Pad", "dev-1", 2) + std::string(1, '\0') + "GET / HTTP/1.1\n");
+    EXPECT_TRUE(pad->waitClosed());
+    EXPECT_TRUE(pad->received().empty());
+    EXPECT_FALSE(h.logged("接続: Pad（版 2）"));
+}
+
+TEST_F(PadServerLimits, ALineHoldingANulByteFromAnAuthorisedPadIsDropped)
+{
+    startWithHosts();
+    auto pad = localPad("Pad");
+    pad->sendRaw(R"({"kind":"keyTap","keyCode":0})" + std::string(1, '\0') + "\n");
+    pad->sendLine(R"({"kind":"keyTap","keyCode":1})");
+    EXPECT_TRUE(pad->sync().empty());
+    EXPECT_FALSE(pad->closed());
+    EXPECT_EQ(h.input.take(), (std::vector<std::string>{"key 1 down 0", "key 1 up 0"}));
+}
+
+TEST_F(PadServerLimits, NamesAndDeviceIdsAreCutBetweenWholeCharacters)
+{
+    startWithHosts();
+    auto pad = connect(true);
+    // 100 three-byte characters: 85 of them fit in 256 bytes. The name also carries a line
+    // separator and a right-to-left override, which never reach a list or a line.
+    const std::string name = "\u202E" + [] {
+        std::string s;
+        for (int i = 0; i < 100; ++i)
+            s += "あ";
+        return s;
+    }() + "\u2028";
+    const std::string deviceId = std::string(255, 'd') + "é"; // the é would end at byte 257
+    pad->send(TestPad::hello(name, 2, deviceId));
+    EXPECT_EQ(pad->kinds(2), (std::vector<std::string>{"hello", "pairingRequired"}));
+
+    std::string cutName;
+    for (int i = 0; i < 85; ++i)
+        cutName += "あ";
+    auto session = server().sessions().begin()->second;
+    EXPECT_EQ(session->name, cutName);
+    EXPECT_EQ(session->deviceId, std::string(255, 'd'));
+    EXPECT_EQ(server().waitingForPairing(), std::vector<std::string>{cutName});
+    EXPECT_TRUE(h.logged("ペアリング待ち: " + cutName));
+
+    pad->send(TestPad::pair(server().pairing().code()));
+    pad->expect(Kind::paired);
+    ASSERT_EQ(server().pairing().devices().size(), 1u);
+    EXPECT_EQ(server().pairing().devices()[0].id, std::string(255, 'd'));
+    EXPECT_EQ(server().pairing().devices()[0].name, cutName);
+}
+
+TEST_F(PadServerLimits, HellosWithHugeNamesFromManyHostsLeaveTheHeapAndTheRefusalMemoryBounded)
+{
+    startWithHosts();
+    const std::size_t before = liveHeapBytes();
+    const std::string longName(60'000, 'n');
+    // 2,000 refused hellos (a protocol from the future) with 60,000-character names and no
+    // device id, so each is remembered under its name; from 200 hosts, sixteen at a time.
+    int sent = 0;
+    while (sent < 2000) {
+        std::vector<std::unique_ptr<TestPad>> pads;
+        for (int i = 0; i < 16; ++i, ++sent) {
+            pads.push_back(from(2 + sent % 200));
+            pads.back()->sendLine(R"({"kind":"hello","protocolVersion":3,"name":")" + std::to_string(sent) + longName
+                                  + R"("})");
+        }
+        for (auto& pad : pads)
+            ASSERT_TRUE(pad->waitClosed()) << "connection " << sent;
+    }
+    ASSERT_TRUE(sessionsReach(0));
+    EXPECT_EQ(server().refusalsRemembered(), PadServer::kMaxRefusalsRemembered);
+    const std::size_t after = liveHeapBytes();
+    EXPECT_LT(after, before + 20'000'000) << "live heap grew by " << (after - before) << " bytes";
+}
+
+TEST_F(PadServerLimits, IdleSocketsFromOtherHostsDoNotKeepPadsOut)
+{
+    startWithHosts();
+    // Sixteen idle sockets from four hosts fill every slot for connections not yet authorised.
+    std::vector<std::unique_ptr<TestPad>> idle;
+    for (int hostNumber = 2; hostNumber <= 5; ++hostNumber)
+        for (int i = 0; i < 4; ++i)
+            idle.push_back(from(hostNumber));
+    ASSERT_TRUE(sessionsReach(16));
+
+    // A pad on this computer does not count against them.
+    auto local = localPad("Local");
+    EXPECT_EQ(server().clients(), std::vector<std::string>{"Local"});
+
+    // A fresh pad on the network: the oldest idle socket makes room.
+    auto fresh = from(9);
+    EXPECT_TRUE(idle[0]->waitClosed());
+    fresh->send(TestPad::hello("Fresh", 2, "dev-fresh"));
+    EXPECT_EQ(fresh->kinds(2), (std::vector<std::string>{"hello", "pairingRequired"}));
+    fresh->send(TestPad::pair(server().pairing().code()));
+    fresh->expect(Kind::paired);
+
+    // A fifth socket from a host that holds four: its own oldest idle one goes.
+    auto fifth = from(3);
+    EXPECT_TRUE(idle[4]->waitClosed());
+    EXPECT_FALSE(idle[5]->closed());
+    EXPECT_FALSE(idle[1]->closed());
+}
+
+TEST_F(PadServerLimits, WhenEveryHeldConnectionHasSaidHelloTheNewcomerIsTurnedAway)
+{
+    startWithHosts();
+    std::vector<std::unique_ptr<TestPad>> waiting;
+    for (int hostNumber = 2; hostNumber <= 5; ++hostNumber)
+        for (int i = 0; i < 4; ++i) {
+            waiting.push_back(from(hostNumber));
+            waiting.back()->send(TestPad::hello("W" + std::to_string(waiting.size()), 2, "dev"));
+            EXPECT_EQ(waiting.back()->kinds(2), (std::vector<std::string>{"hello", "pairingRequired"}));
+        }
+    auto late = from(9);
+    EXPECT_TRUE(late->waitClosed());
+    auto sameHost = from(2);
+    EXPECT_TRUE(sameHost->waitClosed());
+    for (auto& pad : waiting)
+        EXPECT_FALSE(pad->closed());
+    EXPECT_EQ(server().waitingForPairing().size(), 16u);
+}
