@@ -28,12 +28,13 @@ TEST_F(NoWindowManager, QuittingAsksTheWindowItselfAndEndsOnlyWindowlessProcesse
     windowless.start(CORVANE_TEST_WINDOW, {"--log", asker.path, "--class", "Asker", "--no-window"});
     ASSERT_TRUE(windowless.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return asker.pids().size() == 2; }, 10000));
+    const qint64 background = windowless.processId();
 
     workspace.quitApplication("org.example.Asker");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !asker.with("asked").isEmpty(); }, 10000));
     EXPECT_TRUE(windowless.waitForFinished(10000));
     EXPECT_EQ(asker.with("asked"), QStringList{QString::number(windowed) + " asked"});
-    EXPECT_EQ(asker.with("term"), QStringList{QString::number(windowless.processId()) + " term"});
+    EXPECT_EQ(asker.with("term"), QStringList{QString::number(background) + " term"});
     QTest::qWait(300); // nothing more may follow
     EXPECT_TRUE(alive(windowed));
     EXPECT_TRUE(desktop.viewable(window));
