@@ -1,6 +1,6 @@
 #include "platform/linux/DesktopApplications.h"
 
-#include "platform/PreferredLanguages.h"
+#include "platform/linux/PreferredLanguages.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/XdgPaths.h"
 
