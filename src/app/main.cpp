@@ -7,10 +7,17 @@
 #include "core/Receiver.h"
 #include "core/ReceiverApp.h"
 #include "gui/shell/ReceiverMenu.h"
+#include "gui/inspector/KeyCapture.h"
+#include "gui/settings/SettingsWindow.h"
 #include "gui/shell/ReceiverTray.h"
 #include "platform/AppInfo.h"
 #include "platform/linux/SystemServices.h"
+#include "platform/linux/DesktopApplications.h"
 #include "platform/linux/LinuxBackends.h"
+#include "platform/linux/PreferredLanguages.h"
+#include "platform/linux/X11KeyboardLayout.h"
+#include "toolbox/ToolboxCustom.h"
+#include "toolbox/ToolboxResolver.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -75,8 +82,20 @@ int main(int argc, char** argv)
     DockSetting dock(backends.defaults, backends.scheduler);
     ReceiverApp shell(receiver, dock);
     ReceiverTray tray(shell);
-    // Until the settings window exists, the menu window (with the pairing code) answers for it.
-    shell.showSettingsWindow = [&tray] { tray.openPopup(); };
+
+    // The toolbox behind the settings window's drops, and the keyboard its recorders read.
+    ToolboxCustom customTools(backends.defaults, backends.wallClock,
+        [&receiver](const std::string& line) { receiver.logActivity(line); });
+    DesktopApplications applications(preferredLanguages());
+    ToolboxResolver toolbox(customTools, applications);
+    X11KeyboardLayout keyboard;
+    KeyCapture::setKeyboardLayout(&keyboard);
+    const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults};
+    shell.showSettingsWindow = [&receiver, &settings] { showSettingsWindow(receiver, settings); };
+    shell.flushPendingSave = [] { flushPendingSave(); };
+    // The settings window has no place for the pairing code yet: a pad waiting to pair also opens
+    // the menu window, which shows it.
+    QObject::connect(&receiver, &Receiver::pairingWaitStarted, &tray, [&tray] { tray.openPopup(); });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
     QObject::connect(&tray, &ReceiverTray::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
