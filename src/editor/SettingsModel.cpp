@@ -273,7 +273,7 @@ void SettingsModel::newProfile()
     addProfile(std::move(profile));
 }
 
-void SettingsModel::deleteProfile(const std::string& id)
+void SettingsModel::deleteProfile(std::string id)
 {
     std::erase_if(draft_.profiles, [&](const PadConfig::Profile& p) { return p.id == id; });
     // A default scene that no longer exists would leave pads switching to nothing.

@@ -112,7 +112,8 @@ public:
     // Scenes and pages.
     void addProfile(PadConfig::Profile profile);
     void newProfile();
-    void deleteProfile(const std::string& id);
+    // By value: callers may pass the id of the scene being removed.
+    void deleteProfile(std::string id);
     void renameProfile(const std::string& id, const std::string& name);
     void addProfileApp(const std::string& bundleId);
     void removeProfileApp(const std::string& bundleId);

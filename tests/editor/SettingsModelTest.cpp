@@ -323,6 +323,15 @@ TEST_F(SettingsModelTest, DeletingScenesMovesTheSelectionAndClearsTheDefault)
     EXPECT_EQ(stored().defaultProfileId, std::nullopt);
 }
 
+TEST_F(SettingsModelTest, DeletingASceneByTheIdInTheDraftItselfRemovesOnlyThatScene)
+{
+    auto& m = start();
+    const std::string second = m.draft().profiles.at(1).id;
+    m.deleteProfile(m.draft().profiles.front().id); // a reference into what is being erased
+    ASSERT_EQ(m.draft().profiles.size(), 1u);
+    EXPECT_EQ(m.draft().profiles.front().id, second);
+}
+
 TEST_F(SettingsModelTest, SavingWritesStatusKeysIntoFoldersToo)
 {
     PadConfig config = configuration();
