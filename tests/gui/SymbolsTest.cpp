@@ -1,5 +1,6 @@
 #include "gui/canvas/Symbols.h"
 #include "model/ShortcutCatalog.h"
+#include "toolbox/Palette.h"
 
 #include <QImage>
 #include <QPainter>
@@ -114,6 +115,26 @@ TEST(Symbols, HoldsEveryNameTheProgramWritesOrOffers)
     };
     for (const auto& name : kCatalogueSymbols)
         check("catalogue", name);
+    // What the catalogue really offers: its rows, the controls they make (folder children too) and
+    // the ready-made mixer scene.
+    std::function<void(const PadConfig::Control&)> checkControl = [&](const PadConfig::Control& c) {
+        if (c.icon && c.icon->kind == PadConfig::Icon::Kind::symbol)
+            check("catalogue control", c.icon->value);
+        if (c.children)
+            for (const auto& child : *c.children)
+                checkControl(child);
+    };
+    int items = 0;
+    for (const auto& section : Palette::sections({"シーン 1"}))
+        for (const auto& item : section.items) {
+            ++items;
+            check("catalogue row", item.symbol);
+            checkControl(item.make());
+        }
+    EXPECT_GE(items, 73);
+    for (const auto& page : Palette::dawMixerProfile().pages)
+        for (const auto& control : page.controls)
+            checkControl(control);
     for (const auto& category : iconPickerCategories())
         for (const auto& name : category.names)
             check("picker", name);
