@@ -16,6 +16,7 @@
 #include "platform/linux/LinuxBackends.h"
 #include "platform/linux/PreferredLanguages.h"
 #include "platform/linux/X11KeyboardLayout.h"
+#include "platform/linux/X11TaskbarEntries.h"
 #include "toolbox/ToolboxCustom.h"
 #include "toolbox/ToolboxResolver.h"
 
@@ -90,7 +91,8 @@ int main(int argc, char** argv)
     ToolboxResolver toolbox(customTools, applications);
     X11KeyboardLayout keyboard;
     KeyCapture::setKeyboardLayout(&keyboard);
-    const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults};
+    X11TaskbarEntries taskbar;
+    const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults, &dock, &taskbar};
     shell.showSettingsWindow = [&receiver, &settings] { showSettingsWindow(receiver, settings); };
     shell.flushPendingSave = [] { flushPendingSave(); };
     // The settings window has no place for the pairing code yet: a pad waiting to pair also opens

@@ -3,6 +3,8 @@
 #include "gui/settings/SettingsView.h"
 #include "gui/settings/SettingsWindow.h"
 #include "gui/settings/SidebarView.h"
+#include "core/DockSetting.h"
+#include "support/FakeTaskbarEntries.h"
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
 #include "support/TestPad.h"
@@ -368,6 +370,35 @@ TEST_F(SettingsEditorTest, TheWindowIsMadeOnceAndKeepsModelSelectionAndFrame)
     flushPendingSave();
     EXPECT_FALSE(first->dirty());
     window->hide();
+}
+
+// The "showInDock" switch rules the window's taskbar entry: at once, on each change and each time
+// the window is shown again.
+TEST_F(SettingsEditorTest, TheTaskbarEntryFollowsTheDockSwitch)
+{
+    start(scenes());
+    DockSetting dock(h.defaults, h.time);
+    test::FakeTaskbarEntries taskbar;
+    SettingsWindow window(*model, *receiver, h.defaults);
+    const auto id = static_cast<std::uint64_t>(window.winId());
+
+    window.followDock(dock, taskbar);
+    EXPECT_EQ(taskbar.shown, (std::map<std::uint64_t, bool>{{id, true}})); // nothing stored: on
+    dock.setShow(false);
+    EXPECT_EQ(taskbar.shown[id], false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(taskbar.shown[id], false);
+    const int before = taskbar.requests;
+    window.hide();
+    window.show();
+    EXPECT_EQ(taskbar.requests, before + 1);
+    dock.setShow(true);
+    EXPECT_EQ(taskbar.shown[id], true);
+    // Following a second time changes nothing.
+    window.followDock(dock, taskbar);
+    dock.setShow(false);
+    EXPECT_EQ(taskbar.requests, before + 3);
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 #include "gui/settings/SettingsWindow.h"
 
+#include "core/DockSetting.h"
 #include "core/Receiver.h"
 #include "editor/SettingsModel.h"
 #include "gui/settings/DarkAppearance.h"
 #include "gui/settings/SettingsKeyMonitor.h"
 #include "gui/settings/SettingsView.h"
+#include "platform/TaskbarEntries.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QHideEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <type_traits>
@@ -109,6 +112,30 @@ void SettingsWindow::hideEvent(QHideEvent* event)
     QMainWindow::hideEvent(event);
 }
 
+void SettingsWindow::followDock(DockSetting& dock, TaskbarEntries& taskbar)
+{
+    if (dock_ != nullptr)
+        return;
+    dock_ = &dock;
+    taskbar_ = &taskbar;
+    taskbar.setShown(winId(), dock.showInDock());
+    connect(&dock, &DockSetting::policyApplied, this, [this](bool show) { taskbar_->setShown(winId(), show); });
+    connect(&dock, &DockSetting::activateRequested, this, [this] {
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    });
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    // A hidden window loses its state to the window manager; it is set again before it is mapped.
+    if (dock_ != nullptr && !event->spontaneous())
+        taskbar_->setShown(winId(), dock_->showInDock());
+    QMainWindow::showEvent(event);
+}
+
 void SettingsWindow::bringToFront()
 {
     if (isMinimized())
@@ -131,6 +158,8 @@ void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup)
         if (!e.model)
             e.model = new SettingsModel(receiver, setup.scheduler, setup.toolbox);
         e.window = new SettingsWindow(*e.model, receiver, setup.defaults);
+        if (setup.dock != nullptr && setup.taskbar != nullptr)
+            e.window->followDock(*setup.dock, *setup.taskbar);
     }
     e.window->bringToFront();
 }

@@ -12,11 +12,13 @@ class QTimer;
 
 namespace corvane {
 
+class DockSetting;
 class Receiver;
 class Scheduler;
 class SettingsModel;
 class SettingsKeyMonitor;
 class SettingsView;
+class TaskbarEntries;
 class ToolboxItems;
 class UserDefaults;
 
@@ -40,11 +42,15 @@ public:
     void bringToFront();
     // Stores the frame now.
     void saveFrame();
+    // Keeps the taskbar entry as the "showInDock" switch says (from now on, and each time the
+    // window is shown), and comes forward when the switch asks for it.
+    void followDock(DockSetting& dock, TaskbarEntries& taskbar);
 
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void restoreFrame();
@@ -55,6 +61,8 @@ private:
     std::unique_ptr<SettingsKeyMonitor> keyMonitor_;
     QTimer* frameSave_ = nullptr;
     bool restoring_ = false;
+    DockSetting* dock_ = nullptr;
+    TaskbarEntries* taskbar_ = nullptr;
 };
 
 // What the settings window is made with; the program hands it in with each request.
@@ -62,6 +70,9 @@ struct SettingsWindowSetup {
     Scheduler& scheduler;
     const ToolboxItems& toolbox;
     UserDefaults& defaults;
+    // The "showInDock" switch and the taskbar it rules; without them the window keeps its entry.
+    DockSetting* dock = nullptr;
+    TaskbarEntries* taskbar = nullptr;
 };
 
 // Makes the settings window and its model on the first call; on every call brings the window to
