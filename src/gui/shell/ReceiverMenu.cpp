@@ -422,6 +422,10 @@ void ReceiverMenu::refreshRecent()
 {
     clearLayout(recentLayout_);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // One face for Latin and Japanese where there is one, so no line is drawn in another size.
+    const QString cjkMono = QStringLiteral("Noto Sans Mono CJK JP");
+    if (QFontDatabase::hasFamily(cjkMono))
+        mono.setFamilies({cjkMono, mono.family()});
     mono.setPointSizeF(font().pointSizeF() * 0.8);
     const int width = kWidth - 28;
     for (const auto& text : menutext::recentShown(receiver_.recentActivity())) {

@@ -3,6 +3,7 @@
 #include "gui/shell/ReceiverMenu.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -23,8 +24,11 @@ ReceiverTray::ReceiverTray(ReceiverApp& app, QObject* parent)
     connect(window_.get(), &ReceiverMenu::quitRequested, this, &ReceiverTray::quitRequested);
     connect(menu_.get(), &QMenu::aboutToShow, this, &ReceiverTray::rebuildDockMenu);
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        if (reason == QSystemTrayIcon::Trigger) {
+            clicked_ = true;
             openPopup();
+            clicked_ = false;
+        }
     });
     connect(&app_.receiver(), &Receiver::padsChanged, this, &ReceiverTray::updateIcon);
     icon_->setToolTip(QStringLiteral("Corvane 受信"));
@@ -60,12 +64,15 @@ void ReceiverTray::openPopup()
     window_->hide();
     window_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     window_->adjustSize();
-    const QRect at = icon_->geometry();
+    QRect at = icon_->geometry();
+    // An icon embedded in an XEmbed tray does not know where it was put; the click does.
+    if (clicked_ && !at.contains(QCursor::pos()))
+        at = QRect(QCursor::pos() - QPoint(kIconSize / 2, kIconSize / 2), QSize(kIconSize, kIconSize));
     QScreen* screen = at.isEmpty() ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(at.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
-    const QSize size = window_->sizeHint();
+    const QSize size = window_->size(); // as laid out: a fixed width can exceed the hint
     QPoint pos = at.isEmpty() ? area.topRight() - QPoint(size.width(), 0) : QPoint(at.center().x() - size.width() / 2, at.bottom() + 4);
     if (pos.y() + size.height() > area.bottom())
         pos.setY(at.top() - size.height() - 4); // a bar at the bottom: open upwards

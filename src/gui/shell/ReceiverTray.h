@@ -49,6 +49,8 @@ private:
     std::unique_ptr<ReceiverMenu> window_;
     QString iconName_;
     bool popup_ = false;
+    bool clicked_ = false; // opening because the icon was clicked
+    static constexpr int kIconSize = 22;
 };
 
 } // namespace corvane

@@ -122,6 +122,15 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(readAll(logFile).count(QStringLiteral("待ち受け開始")), 1); // the second never listened
     EXPECT_EQ(receiver.state(), QProcess::Running);
+    if (GetParam().desktop) {
+        // ...and the first brings its settings window forward.
+        const bool shown = QTest::qWaitFor([] {
+            QProcess search;
+            search.start("xdotool", {"search", "--onlyvisible", "--name", "Corvaneの設定"});
+            return search.waitForFinished(10000) && !search.readAllStandardOutput().trimmed().isEmpty();
+        }, 20000);
+        EXPECT_TRUE(shown);
+    }
 
     // Asked to stop, it ends cleanly (under the sanitizers: without leaks).
     receiver.terminate();
