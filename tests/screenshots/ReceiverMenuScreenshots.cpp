@@ -6,6 +6,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -34,6 +35,18 @@ TEST_F(ReceiverMenuScreenshots, Idle)
     start();
     ASSERT_TRUE(receiver().listening());
     shoot(menu(), "tray-menu-idle");
+}
+
+TEST_F(ReceiverMenuScreenshots, Preparing)
+{
+    // Its port is taken: no listener until the next try.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any));
+    h.preferredPort = taken.serverPort();
+    start();
+    ASSERT_FALSE(receiver().listening());
+    EXPECT_EQ(text("padsValue"), QStringLiteral("準備中…"));
+    shoot(menu(), "tray-menu-preparing");
 }
 
 TEST_F(ReceiverMenuScreenshots, Busy)

@@ -61,10 +61,13 @@ struct ReceiverHarness {
     std::string configFile() const { return dir.path().toStdString() + "/config/config.json"; }
     std::string logFile() const { return dir.path().toStdString() + "/state/CorvaneReceiver.log"; }
 
+    // The port tried first (0: any free one).
+    std::uint16_t preferredPort = 0;
+
     Backends backends()
     {
         return Backends{defaults, time, time, wall, random, advertiser, hostInfo, interfaces, frontApps, input,
-            workspace, audio, backlight, secrets, midi, files, padSockets, configFile(), logFile(), languages, kAppIdentifier, 0};
+            workspace, audio, backlight, secrets, midi, files, padSockets, configFile(), logFile(), languages, kAppIdentifier, preferredPort};
     }
 
     // Writes `config` as the stored configuration before the receiver starts.
