@@ -35,6 +35,7 @@ inline const std::map<std::string, XKey>& usKeys()
     static const std::map<std::string, XKey> keys = {
         {"a", {38, 'a', Qt::Key_A, "a", 0, "A", 0, 0}},
         {"c", {54, 'c', Qt::Key_C, "c", 0, "C", 0, 8}},
+        {"v", {55, 'v', Qt::Key_V, "v", 0, "V", 0, 9}},
         {"q", {24, 'q', Qt::Key_Q, "q", 0, "Q", 0, 12}},
         {"s", {39, 's', Qt::Key_S, "s", 0, "S", 0, 1}},
         {"z", {52, 'z', Qt::Key_Z, "z", 0, "Z", 0, 6}},

@@ -1,0 +1,44 @@
+#include "gui/inspector/ActionBinding.h"
+
+#include "editor/SettingsModel.h"
+
+namespace corvane {
+
+bool ActionBinding::edit(const std::function<void(PadConfig::Action&)>& change) const
+{
+    Action action = read();
+    if (!action)
+        return false;
+    change(*action);
+    write(std::move(action));
+    return true;
+}
+
+ActionBinding ActionBinding::selectedControl(SettingsModel& model, Slot slot)
+{
+    ActionBinding b;
+    b.get = [&model, slot]() -> Action {
+        const PadConfig::Control* control = model.selectedControl();
+        return control ? (*control).*slot : Action();
+    };
+    b.set = [&model, slot](Action action) {
+        if (model.selectedControl() == nullptr)
+            return;
+        model.updateSelectedControl([&](PadConfig::Control& c) { c.*slot = std::move(action); });
+    };
+    return b;
+}
+
+ActionBinding ActionBinding::of(std::optional<PadConfig::Action>& action, std::function<void()> changed)
+{
+    ActionBinding b;
+    b.get = [&action] { return action; };
+    b.set = [&action, changed = std::move(changed)](Action value) {
+        action = std::move(value);
+        if (changed)
+            changed();
+    };
+    return b;
+}
+
+} // namespace corvane

@@ -1,0 +1,129 @@
+#include "gui/inspector/MidiEditor.h"
+
+#include "gui/inspector/EditorNotes.h"
+#include "gui/inspector/NumberStepper.h"
+#include "toolbox/MidiButtons.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace corvane {
+
+namespace {
+
+QPushButton* segment(const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setCheckable(true);
+    b->setAutoDefault(false);
+    b->setMinimumWidth(64);
+    return b;
+}
+
+} // namespace
+
+QString MidiEditor::helpText(const std::string& portName)
+{
+    return QStringLiteral("DAW で MIDI Learn して、このボタン・フェーダーを動かします（MIDI 機器「") +
+           QString::fromStdString(portName) + QStringLiteral("」）");
+}
+
+MidiEditor::MidiEditor(std::function<Midi()> midi, std::function<void(Midi)> setMidi, bool showValue,
+                       std::string portName, QWidget* parent)
+    : QWidget(parent), midi_(std::move(midi)), setMidi_(std::move(setMidi)), showValue_(showValue)
+{
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    if (showValue_) {
+        auto* segments = new QWidget(this);
+        auto* row = new QHBoxLayout(segments);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        cc_ = segment(QStringLiteral("CC"), segments);
+        note_ = segment(QStringLiteral("ノート"), segments);
+        auto* group = new QButtonGroup(segments);
+        group->setExclusive(true);
+        group->addButton(cc_);
+        group->addButton(note_);
+        row->addWidget(cc_);
+        row->addWidget(note_);
+        row->addStretch(1);
+        form->addRow(QStringLiteral("送るもの"), segments);
+        // Clicking the shown segment again is no change.
+        connect(cc_, &QAbstractButton::clicked, this, [this] {
+            change([](Midi& m) { m.note.reset(); });
+        });
+        connect(note_, &QAbstractButton::clicked, this, [this] {
+            change([](Midi& m) { m.note = true; });
+        });
+    }
+    channel_ = new NumberStepper(this);
+    channel_->setObjectName(QStringLiteral("midiChannel"));
+    channel_->setRange(1, 16);
+    form->addRow(channel_);
+    connect(channel_, &NumberStepper::valueChanged, this, [this](qint64 v) {
+        change([v](Midi& m) { m.channel = v; });
+    });
+    number_ = new NumberStepper(this);
+    number_->setObjectName(QStringLiteral("midiNumber"));
+    number_->setRange(0, 127);
+    form->addRow(number_);
+    connect(number_, &NumberStepper::valueChanged, this, [this](qint64 v) {
+        change([v](Midi& m) { m.controller = v; });
+    });
+    if (showValue_) {
+        value_ = new NumberStepper(this);
+        value_->setObjectName(QStringLiteral("midiValue"));
+        form->addRow(value_);
+        connect(value_, &NumberStepper::valueChanged, this, [this](qint64 v) {
+            change([v](Midi& m) { m.value = v; });
+        });
+    }
+    help_ = editorNotes::helpText(helpText(portName), this);
+    form->addRow(help_);
+    refresh();
+}
+
+void MidiEditor::change(const std::function<void(Midi&)>& edit)
+{
+    Midi m = midi_ ? midi_() : Midi{};
+    const Midi before = m;
+    edit(m);
+    QPointer<MidiEditor> self(this);
+    if (m != before && setMidi_)
+        setMidi_(m);
+    if (self) // the owner may have rebuilt its form
+        refresh();
+}
+
+void MidiEditor::refresh()
+{
+    const Midi m = midi_ ? midi_() : Midi{};
+    const bool isNote = m.note.value_or(false);
+    if (cc_) {
+        cc_->setChecked(!isNote);
+        note_->setChecked(isNote);
+    }
+    channel_->setValue(m.channel);
+    channel_->setLabel(QStringLiteral("チャンネル ") + QString::number(channel_->value()));
+    number_->setValue(m.controller);
+    const std::int64_t number = number_->value();
+    if (isNote)
+        number_->setLabel(QStringLiteral("ノート ") + QString::number(number) + QStringLiteral("（") +
+                          QString::fromStdString(noteName(number)) + QStringLiteral("）"));
+    else
+        number_->setLabel(QStringLiteral("CC 番号 ") + QString::number(number));
+    if (value_) {
+        value_->setRange(isNote ? 1 : 0, 127);
+        value_->setValue(m.value.value_or(isNote ? 100 : 127));
+        value_->setLabel((isNote ? QStringLiteral("強さ ") : QStringLiteral("送る値 ")) +
+                         QString::number(value_->value()));
+    }
+}
+
+} // namespace corvane

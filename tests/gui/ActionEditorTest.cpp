@@ -1,0 +1,484 @@
+#include "gui/inspector/ActionEditor.h"
+
+#include "editor/SettingsModel.h"
+#include "gui/canvas/Beep.h"
+#include "gui/inspector/KeyCapture.h"
+#include "gui/inspector/KeyRecorder.h"
+#include "gui/inspector/MacroEditor.h"
+#include "gui/inspector/McuButtonEditor.h"
+#include "gui/inspector/MidiEditor.h"
+#include "gui/inspector/NumberStepper.h"
+#include "support/FakeChooser.h"
+#include "support/FakeToolboxItems.h"
+#include "support/ReceiverHarness.h"
+#include "support/XcbKeyboard.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace corvane {
+namespace {
+
+using Action = PadConfig::Action;
+using Kind = PadConfig::ActionKind;
+
+Action make(Kind kind)
+{
+    Action a;
+    a.kind = kind;
+    return a;
+}
+
+int rowOf(QComboBox* box, const QString& label)
+{
+    const int i = box->findText(label);
+    EXPECT_GE(i, 0) << label.toStdString();
+    return i;
+}
+
+// An editor over an action the test holds, as the tool sheet's working copy is held.
+class ActionEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        restoreBeep = setBeepFunction([this] { ++beeps; });
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        setBeepFunction(restoreBeep);
+    }
+
+    void open(std::optional<Action> start, bool allowNone = false, std::vector<std::string> scenes = {})
+    {
+        action = std::move(start);
+        ActionEditorServices services;
+        services.readSystemVolume = [this] { return volume; };
+        services.appControl = [this](const QUrl& url) { return toolbox.appControl(url); };
+        services.midiPortName = "Corvane (試験)";
+        services.mackiePortName = "Corvane MCU (試験)";
+        editor = std::make_unique<ActionEditor>(ActionBinding::of(action, [this] { ++writes; }), services,
+                                                std::move(scenes), allowNone, true);
+        editor->resize(420, 300);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    }
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void pick(const QString& label) { editor->kindPicker()->setCurrentIndex(rowOf(editor->kindPicker(), label)); }
+    template <typename T>
+    T* part(const char* name)
+    {
+        T* w = editor->part<T>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void type(QLineEdit* field, const QString& text)
+    {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    std::optional<Action> action;
+    std::optional<float> volume = 0.456f;
+    test::FakeToolboxItems toolbox;
+    test::FakeChooser chooser;
+    std::unique_ptr<ActionEditor> editor;
+    int writes = 0;
+    int beeps = 0;
+    std::function<void()> restoreBeep;
+};
+
+TEST_F(ActionEditorTest, PickerRowsFollowTheActionAndReplaceIt)
+{
+    open(std::nullopt, false);
+    QComboBox* picker = editor->kindPicker();
+    ASSERT_EQ(picker->count(), 13);
+    EXPECT_EQ(picker->currentIndex(), -1); // no action, no "なし": nothing selected
+    EXPECT_EQ(editor->part<QWidget>("keys"), nullptr);
+
+    pick(QStringLiteral("ウェブサイト"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->kind, Kind::openURL);
+    EXPECT_EQ(action->url, "https://");
+    EXPECT_EQ(part<QLineEdit>("url")->text(), QStringLiteral("https://"));
+
+    pick(QStringLiteral("アプリを閉じる"));
+    EXPECT_EQ(action, ActionEditor::defaultAction("quitApp"));
+
+    open(make(Kind::unknown), true);
+    EXPECT_EQ(editor->kindPicker()->count(), 14);
+    EXPECT_EQ(editor->kindPicker()->currentIndex(), -1);
+    EXPECT_TRUE(editor->partShown("unknownNote"));
+    EXPECT_EQ(part<QLabel>("unknownNote")->text(), QStringLiteral("この動作はまだ Mac で直せません"));
+    pick(QStringLiteral("マウスの操作"));
+    EXPECT_EQ(action->mouse, PadConfig::MouseOp::leftClick);
+    settle();
+    EXPECT_EQ(editor->part<QWidget>("unknownNote"), nullptr);
+    EXPECT_EQ(part<QComboBox>("mouse")->currentText(), QStringLiteral("クリック"));
+    pick(QStringLiteral("なし"));
+    EXPECT_FALSE(action);
+    settle();
+    EXPECT_EQ(editor->part<QWidget>("mouse"), nullptr);
+}
+
+TEST_F(ActionEditorTest, PressModeKeepsKeysThePickerDropsThemRepickingKeepsThem)
+{
+    Action a = make(Kind::shortcut);
+    a.keys = PadConfig::KeyStroke{8, {PadModifier::command}};
+    open(a);
+    EXPECT_EQ(part<KeyRecorder>("keys")->text(), QStringLiteral("⌘C"));
+    EXPECT_TRUE(part<QRadioButton>("pressOnce")->isChecked());
+
+    QTest::mouseClick(part<QRadioButton>("pressHeld"), Qt::LeftButton);
+    EXPECT_EQ(action->kind, Kind::hold);
+    EXPECT_EQ(action->keys, a.keys);
+    EXPECT_EQ(editor->kindPicker()->currentText(), QStringLiteral("ホットキー（長押しの間）"));
+
+    // Picking the row that is shown again is no choice.
+    const int shown = editor->kindPicker()->currentIndex();
+    emit editor->kindPicker()->activated(shown);
+    editor->kindPicker()->setCurrentIndex(shown);
+    EXPECT_EQ(action->keys, a.keys);
+
+    pick(QStringLiteral("ホットキー"));
+    EXPECT_EQ(action, make(Kind::shortcut));
+    EXPECT_EQ(part<KeyRecorder>("keys")->text(), QStringLiteral("押して記録"));
+}
+
+TEST_F(ActionEditorTest, AnEmptiedWebAddressBecomesTheFileRow)
+{
+    Action a = make(Kind::openURL);
+    a.url = "https://example.org";
+    open(a);
+    auto* url = part<QLineEdit>("url");
+    EXPECT_FALSE(url->property("flagged").toBool());
+    url->selectAll();
+    QTest::keyClicks(url, "ftp:x");
+    EXPECT_EQ(action->url, "ftp:x"); // stored as typed
+    EXPECT_TRUE(url->property("flagged").toBool());
+    url->selectAll();
+    QTest::keyClick(url, Qt::Key_Backspace);
+    EXPECT_EQ(action->url, "");
+    settle();
+    EXPECT_EQ(editor->part<QLineEdit>("url"), nullptr);
+    EXPECT_EQ(part<QLabel>("fileName")->toolTip(), ActionEditor::kUnset);
+    EXPECT_EQ(editor->kindPicker()->currentText(), QStringLiteral("ファイル・フォルダを開く"));
+}
+
+TEST_F(ActionEditorTest, TheApplicationPanelSetsTheAppAndKeepsQuit)
+{
+    Action a = *ActionEditor::defaultAction("quitApp");
+    a.app = PadConfig::AppRef{"org.example.Old", std::nullopt};
+    open(a);
+    EXPECT_EQ(part<QLabel>("appName")->text(), ActionEditor::kUnset); // an id alone shows as unset
+
+    PadConfig::Control made;
+    made.action = make(Kind::openApp);
+    made.action->app = PadConfig::AppRef{"org.example.Editor", "エディタ"};
+    toolbox.apps["/usr/share/applications/org.example.Editor.desktop"] = made;
+
+    chooser.apps.push_back(std::nullopt); // cancelled
+    chooser.apps.push_back(QUrl::fromLocalFile("/home/u/notes.txt")); // no application entry
+    chooser.apps.push_back(QUrl::fromLocalFile("/usr/share/applications/org.example.Editor.desktop"));
+    auto* choose = part<QPushButton>("chooseApp");
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QTest::mouseClick(choose, Qt::LeftButton);
+    EXPECT_EQ(action, a);
+    EXPECT_EQ(writes, 0);
+    QTest::mouseClick(choose, Qt::LeftButton);
+    EXPECT_EQ(chooser.appCalls, 3);
+    ASSERT_TRUE(action->app);
+    EXPECT_EQ(action->app->bundleId, "org.example.Editor");
+    EXPECT_EQ(action->quit, true);
+    EXPECT_EQ(action->kind, Kind::openApp);
+    EXPECT_EQ(part<QLabel>("appName")->text(), QStringLiteral("エディタ"));
+}
+
+TEST_F(ActionEditorTest, AChosenFolderIsStoredAsAnEncodedFileUrl)
+{
+    open(ActionEditor::defaultAction("file"));
+    EXPECT_EQ(part<QLabel>("fileName")->toolTip(), ActionEditor::kUnset);
+    chooser.files.push_back(std::nullopt);
+    QTest::mouseClick(part<QPushButton>("chooseFile"), Qt::LeftButton);
+    EXPECT_EQ(action->url, "");
+    chooser.files.push_back(QUrl::fromLocalFile(QStringLiteral("/home/u/My Files/写真 #1/")));
+    QTest::mouseClick(part<QPushButton>("chooseFile"), Qt::LeftButton);
+    EXPECT_EQ(action->url, "file:///home/u/My%20Files/%E5%86%99%E7%9C%9F%20%231/");
+    EXPECT_EQ(part<QLabel>("fileName")->toolTip(), QStringLiteral("写真 #1"));
+    EXPECT_EQ(ActionEditor::kindTag(action), "file");
+}
+
+TEST_F(ActionEditorTest, MidiNoteToCcLeavesNoteAbsent)
+{
+    open(ActionEditor::defaultAction("midiCC"));
+    auto* midi = part<MidiEditor>("midi");
+    EXPECT_EQ(midi->valueStepper()->label(), QStringLiteral("送る値 127"));
+    EXPECT_EQ(midi->numberStepper()->label(), QStringLiteral("CC 番号 1"));
+    EXPECT_EQ(midi->help()->text(), QStringLiteral("DAW で MIDI Learn して、このボタン・フェーダーを動かします（MIDI 機器「Corvane (試験)」）"));
+    EXPECT_FALSE(action->midi); // shown, not stored
+
+    QTest::mouseClick(midi->noteButton(), Qt::LeftButton);
+    ASSERT_TRUE(action->midi);
+    EXPECT_EQ(*action->midi, (PadConfig::MidiCC{1, 1, 127, true, std::nullopt}));
+    EXPECT_EQ(midi->valueStepper()->label(), QStringLiteral("強さ 127"));
+    for (int i = 0; i < 59; ++i)
+        midi->numberStepper()->stepUp();
+    EXPECT_EQ(midi->numberStepper()->label(), QStringLiteral("ノート 60（C3）"));
+    QTest::mouseClick(midi->ccButton(), Qt::LeftButton);
+    EXPECT_EQ(*action->midi, (PadConfig::MidiCC{1, 60, 127, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(action->midi->note.has_value());
+}
+
+TEST_F(ActionEditorTest, MackieButtonsByNameAndStrip)
+{
+    Action a = make(Kind::midiCC);
+    a.midi = PadConfig::MidiCC{1, 40, std::nullopt, std::nullopt, true};
+    open(a);
+    auto* mcu = part<McuButtonEditor>("mcu");
+    EXPECT_EQ(mcu->buttonPicker()->currentText(), QStringLiteral("再生"));
+    EXPECT_EQ(action->midi->controller, 40); // shown as 再生, kept until a row is chosen
+    EXPECT_FALSE(editor->partShown("mcuStrip"));
+    EXPECT_EQ(mcu->help()->text(), QStringLiteral("DAW の設定で「Mackie Control」を足し、入力と出力に「Corvane MCU (試験)」を選びます"));
+
+    mcu->buttonPicker()->setCurrentIndex(rowOf(mcu->buttonPicker(), QStringLiteral("ミュート")));
+    EXPECT_EQ(action->midi->controller, 16);
+    EXPECT_TRUE(editor->partShown("mcuStrip"));
+    mcu->stripStepper()->stepUp();
+    mcu->stripStepper()->stepUp();
+    EXPECT_EQ(action->midi->controller, 18);
+    EXPECT_EQ(mcu->stripStepper()->label(), QStringLiteral("3 本目"));
+    mcu->buttonPicker()->setCurrentIndex(rowOf(mcu->buttonPicker(), QStringLiteral("ソロ")));
+    EXPECT_EQ(action->midi->controller, 10);
+    EXPECT_EQ(action->midi->mcu, true);
+    EXPECT_EQ(action->midi->channel, 1);
+}
+
+TEST_F(ActionEditorTest, VolumePresetAndPercentInput)
+{
+    open(ActionEditor::defaultAction("system"));
+    auto* keys = part<QComboBox>("systemKey");
+    EXPECT_EQ(keys->currentText(), QStringLiteral("音量 +"));
+    EXPECT_FALSE(action->system);
+    EXPECT_FALSE(editor->partShown("percentSlider"));
+
+    keys->setCurrentIndex(rowOf(keys, QStringLiteral("消音")));
+    EXPECT_EQ(action->system, PadConfig::SystemKey::mute);
+    keys->setCurrentIndex(rowOf(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
+    EXPECT_EQ(action->percent, 46);
+    EXPECT_FALSE(action->system);
+    EXPECT_TRUE(editor->partShown("percentSlider"));
+    auto* field = part<QLineEdit>("percentField");
+    EXPECT_EQ(field->text(), QStringLiteral("46"));
+
+    part<QSlider>("percentSlider")->setValue(335); // 33.5
+    EXPECT_EQ(action->percent, 34);
+    EXPECT_EQ(field->text(), QStringLiteral("34"));
+    type(field, QStringLiteral("150"));
+    EXPECT_EQ(action->percent, 100);
+    EXPECT_EQ(field->text(), QStringLiteral("100"));
+    type(field, QStringLiteral("-5"));
+    EXPECT_EQ(action->percent, 0);
+    const int before = writes;
+    type(field, QStringLiteral("abc"));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(writes, before);
+    EXPECT_EQ(action->percent, 0);
+    EXPECT_EQ(field->text(), QStringLiteral("0"));
+
+    volume = 0.7f;
+    QTest::mouseClick(part<QPushButton>("currentVolume"), Qt::LeftButton);
+    EXPECT_EQ(action->percent, 70);
+    volume.reset();
+    QTest::mouseClick(part<QPushButton>("currentVolume"), Qt::LeftButton);
+    EXPECT_EQ(action->percent, 70);
+
+    keys->setCurrentIndex(rowOf(keys, QStringLiteral("音量 \u2212")));
+    EXPECT_EQ(action->system, PadConfig::SystemKey::volumeDown);
+    EXPECT_FALSE(action->percent);
+    EXPECT_FALSE(editor->partShown("percentSlider"));
+    keys->setCurrentIndex(rowOf(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
+    EXPECT_EQ(action->percent, 30); // unreadable volume
+}
+
+TEST_F(ActionEditorTest, StoredPercentOutOfRangeIsShownClampedAndNotWritten)
+{
+    Action a = make(Kind::system);
+    a.percent = 9'000'000'000;
+    open(a);
+    EXPECT_EQ(part<QLineEdit>("percentField")->text(), QStringLiteral("100"));
+    EXPECT_EQ(part<QSlider>("percentSlider")->value(), 1000);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(action, a);
+}
+
+TEST_F(ActionEditorTest, TheObsTargetOutlivesAChangeOfOperation)
+{
+    open(ActionEditor::defaultAction("obs"), false, {"配信中", "休憩"});
+    auto* ops = part<QComboBox>("obsOp");
+    EXPECT_EQ(ops->currentText(), QStringLiteral("録画 開始/停止"));
+    EXPECT_FALSE(editor->partShown("obsTarget"));
+    EXPECT_FALSE(action->obs);
+
+    ops->setCurrentIndex(rowOf(ops, QStringLiteral("シーン切り替え")));
+    EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::setScene, std::nullopt}));
+    EXPECT_TRUE(editor->partShown("obsTarget"));
+    EXPECT_EQ(editor->labelOf("obsTarget"), QStringLiteral("シーン名"));
+    EXPECT_TRUE(editor->partShown("obsScenes"));
+    auto* scenes = part<QComboBox>("obsScenes");
+    EXPECT_EQ(scenes->currentIndex(), -1);
+    scenes->setCurrentIndex(1);
+    EXPECT_EQ(action->obs->target, "休憩");
+    EXPECT_EQ(part<QLineEdit>("obsTarget")->text(), QStringLiteral("休憩"));
+
+    ops->setCurrentIndex(rowOf(ops, QStringLiteral("録画 開始/停止")));
+    EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::toggleRecord, "休憩"}));
+    EXPECT_FALSE(editor->partShown("obsTarget"));
+    ops->setCurrentIndex(rowOf(ops, QStringLiteral("音源を指定してミュート")));
+    EXPECT_TRUE(editor->partShown("obsTarget"));
+    EXPECT_FALSE(editor->partShown("obsScenes"));
+    EXPECT_EQ(editor->labelOf("obsTarget"), QStringLiteral("音源名"));
+    QLineEdit* target = part<QLineEdit>("obsTarget");
+    target->selectAll();
+    QTest::keyClick(target, Qt::Key_Backspace);
+    EXPECT_EQ(action->obs->target, ""); // emptied, not absent
+
+    open(ActionEditor::defaultAction("obs"));
+    part<QComboBox>("obsOp")->setCurrentIndex(3);
+    EXPECT_TRUE(editor->partShown("obsTarget"));
+    EXPECT_FALSE(editor->partShown("obsScenes")); // no known scenes
+}
+
+// The inspector's use: a slot of the selected control, written through the model, with the
+// 0.4 s autosave reloading the draft underneath.
+class ActionEditorOnModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KeyCapture::setKeyboardLayout(&layout);
+        PadConfig config;
+        PadConfig::Profile profile("p");
+        profile.name = "Scene";
+        PadConfig::Page page("g");
+        page.name = "1";
+        PadConfig::Control text("a");
+        text.title = "Text";
+        text.action = make(Kind::text);
+        PadConfig::Control macro("b");
+        macro.title = "Macro";
+        macro.action = make(Kind::macro);
+        page.controls = {text, macro};
+        profile.pages = {page};
+        config.profiles = {profile};
+        h.store(config);
+        Receiver& receiver = h.start();
+        model = std::make_unique<SettingsModel>(receiver, h.time, toolbox);
+        editor = std::make_unique<ActionEditor>(ActionBinding::selectedControl(*model, &PadConfig::Control::action),
+                                                ActionEditorServices::of(receiver, toolbox),
+                                                std::vector<std::string>{}, false, true);
+        // What the inspector does: a new selection is a new subject; any change is re-read.
+        QObject::connect(model.get(), &SettingsModel::controlIdChanged, editor.get(),
+                         [this] { editor->setSubject(model->controlId().value_or("") + ":action"); });
+        QObject::connect(model.get(), &SettingsModel::draftChanged, editor.get(), [this] { editor->refresh(); });
+        model->setControlId("a");
+        editor->resize(480, 320);
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        keys.setTarget(editor->windowHandle());
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        KeyCapture::setKeyboardLayout(nullptr);
+    }
+    const PadConfig::Control* stored(const std::string& id) { return h.receiver->config().findControl(id); }
+
+    test::FakeKeyboardLayout layout;
+    test::XcbKeyboard keys{nullptr};
+    test::ReceiverHarness h;
+    test::FakeToolboxItems toolbox;
+    std::unique_ptr<SettingsModel> model;
+    std::unique_ptr<ActionEditor> editor;
+};
+
+TEST_F(ActionEditorOnModelTest, TypingAcrossTheAutosaveKeepsTheFieldAndCursor)
+{
+    auto* text = editor->part<QPlainTextEdit>("text");
+    ASSERT_NE(text, nullptr);
+    text->setFocus();
+    QTest::keyClicks(text, "hello");
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(2);
+    text->setTextCursor(cursor);
+    QTest::keyClicks(text, "X");
+    EXPECT_EQ(model->selectedControl()->action->text, "heXllo");
+
+    h.time.advance(400ms); // saved, sent and reloaded
+    ASSERT_NE(stored("a"), nullptr);
+    EXPECT_EQ(stored("a")->action->text, "heXllo");
+    EXPECT_EQ(editor->part<QPlainTextEdit>("text"), text);
+    EXPECT_EQ(text->textCursor().position(), 3);
+    EXPECT_TRUE(text->hasFocus());
+    QTest::keyClicks(text, "Y");
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("heXYllo"));
+
+    // Emptied text is stored as the empty text.
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_Backspace);
+    h.time.advance(400ms);
+    EXPECT_EQ(stored("a")->action->text, "");
+}
+
+TEST_F(ActionEditorOnModelTest, ARecordingSurvivesItsWritesAndEndsWithTheSelection)
+{
+    model->setControlId("b");
+    auto* macro = editor->part<MacroEditor>("macro");
+    ASSERT_NE(macro, nullptr);
+    QTest::mouseClick(macro->recordButton(), Qt::LeftButton);
+    keys.chord({"Super_L"}, "c");
+    h.time.advance(400ms);
+    keys.chord({"Super_L"}, "v");
+    EXPECT_EQ(editor->part<MacroEditor>("macro"), macro);
+    EXPECT_TRUE(macro->recording());
+    ASSERT_TRUE(model->selectedControl()->action->steps);
+    EXPECT_EQ(model->selectedControl()->action->steps->size(), 2u);
+
+    model->setControlId("a");
+    EXPECT_FALSE(KeyCapture::isCapturing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editor->part<MacroEditor>("macro"), nullptr);
+    ASSERT_NE(editor->part<QPlainTextEdit>("text"), nullptr);
+    // Keys go back to the window: nothing more is recorded.
+    keys.chord({"Super_L"}, "c");
+    h.time.advance(400ms);
+    EXPECT_EQ(stored("b")->action->steps->size(), 2u);
+}
+
+TEST_F(ActionEditorOnModelTest, WithoutASelectionNothingIsShownOrWritten)
+{
+    model->setControlId(std::nullopt);
+    EXPECT_EQ(editor->kindPicker()->currentIndex(), -1);
+    editor->kindPicker()->setCurrentIndex(1);
+    EXPECT_FALSE(model->dirty());
+}
+
+} // namespace
+} // namespace corvane
