@@ -67,27 +67,30 @@ protected:
             p.setPen(QPen(current_ ? accentColor() : secondaryTextColor(), current_ ? 3 : 1.5));
             p.drawPath(outline);
         }
-        // The name, centred, in at most two lines.
+        // The name, centred, in at most two lines; a longer one ends in an ellipsis.
         const QFont f = smallFont(font());
         p.setFont(f);
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics fm(f);
-        QTextLayout layout(QString::fromStdString(style_.name), f);
+        const QString name = QString::fromStdString(style_.name);
+        QTextLayout layout(name, f);
         QTextOption option(Qt::AlignHCenter);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
-        double y = plate.bottom() + 3;
-        for (int i = 0; i < 2; ++i) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width());
-            line.setPosition(QPointF(0, y));
-            y += fm.lineSpacing();
+            lines << name.mid(line.textStart(), line.textLength());
         }
         layout.endLayout();
-        layout.draw(&p, QPointF(0, 0));
+        if (lines.size() > 2)
+            lines = QStringList{lines[0], fm.elidedText(QStringList(lines.mid(1)).join(QString()), Qt::ElideRight, width())};
+        double y = plate.bottom() + 3;
+        for (const QString& line : lines) {
+            p.drawText(QRectF(0, y, width(), fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line.trimmed());
+            y += fm.lineSpacing();
+        }
     }
 
 private:
