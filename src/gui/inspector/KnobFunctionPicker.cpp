@@ -1,0 +1,43 @@
+#include "gui/inspector/KnobFunctionPicker.h"
+
+#include "editor/SettingsModel.h"
+
+#include <QSignalBlocker>
+
+namespace corvane {
+
+KnobFunctionPicker::KnobFunctionPicker(SettingsModel& model, PadConfig::Control control, QWidget* parent)
+    : QComboBox(parent), model_(model), control_(std::move(control))
+{
+    setAccessibleName(QStringLiteral("機能"));
+    for (KnobFunction f : kKnobFunctions)
+        addItem(QString::fromStdString(knobFunctionLabel(f)), QString::fromStdString(knobFunctionRawValue(f)));
+    // Only a user's choice writes: showing a control never does.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (auto f = knobFunctionFromRawValue(itemData(index).toString().toStdString()))
+            choose(*f);
+    });
+    setControl(control_);
+}
+
+void KnobFunctionPicker::setControl(PadConfig::Control control)
+{
+    control_ = std::move(control);
+    const int index = findData(QString::fromStdString(knobFunctionRawValue(currentKnobFunction(control_))));
+    if (index != currentIndex()) {
+        const QSignalBlocker block(this);
+        setCurrentIndex(index);
+    }
+}
+
+KnobFunction KnobFunctionPicker::shown() const
+{
+    return knobFunctionFromRawValue(currentData().toString().toStdString()).value_or(KnobFunction::shortcuts);
+}
+
+void KnobFunctionPicker::choose(KnobFunction function)
+{
+    model_.updateSelectedControl([function](PadConfig::Control& c) { applyKnobFunction(c, function); });
+}
+
+} // namespace corvane

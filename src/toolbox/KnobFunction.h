@@ -1,0 +1,34 @@
+#pragma once
+// What a fader or knob is for, derived from its value target, and the rewrite of a control for a
+// newly chosen function (target, status key and, for shortcuts, the step actions).
+
+#include "model/PadConfig.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+enum class KnobFunction { volume, brightness, obs, shortcuts, scrollV, scrollH, midi, daw };
+
+inline constexpr std::array<KnobFunction, 8> kKnobFunctions{
+    KnobFunction::volume, KnobFunction::brightness, KnobFunction::obs,  KnobFunction::shortcuts,
+    KnobFunction::scrollV, KnobFunction::scrollH,   KnobFunction::midi, KnobFunction::daw};
+
+std::string knobFunctionLabel(KnobFunction function);
+std::string knobFunctionRawValue(KnobFunction function);
+// Exactly the eight case names; anything else gives none.
+std::optional<KnobFunction> knobFunctionFromRawValue(std::string_view text);
+
+// The function shown for a control.
+KnobFunction currentKnobFunction(const PadConfig::Control& control);
+
+// Rewrites the control for the function: the new target replaces the old one whole; the status
+// key is set for volume and DAW, and a volume or DAW strip key is dropped for the others (a
+// control that no longer drives the volume or a strip must not show its level on the pad);
+// shortcuts fill both step actions with ⌘= / ⌘- when neither is set.
+void applyKnobFunction(PadConfig::Control& control, KnobFunction function);
+
+} // namespace corvane

@@ -1,0 +1,198 @@
+#include "gui/inspector/ImageCropView.h"
+#include "gui/inspector/PictureFile.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+// 400 × 200: the left half red, the right half blue.
+QImage halves()
+{
+    QImage image(400, 200, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    return image;
+}
+
+QImage decoded(const std::optional<ImageCropView::Bytes>& png)
+{
+    if (!png)
+        return {};
+    return QImage::fromData(QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())), "PNG");
+}
+
+TEST(ImageCropView, RendersTheSquareTheBoxShows)
+{
+    const QImage centred = decoded(ImageCropView::renderPNG(halves(), 1, {0, 0}));
+    ASSERT_EQ(centred.size(), QSize(256, 256));
+    EXPECT_EQ(centred.pixelColor(40, 128), QColor(Qt::red));
+    EXPECT_EQ(centred.pixelColor(215, 128), QColor(Qt::blue));
+    EXPECT_EQ(centred.pixelColor(40, 5).alpha(), 255);
+
+    // Moved fully right, the box shows the left (red) square only.
+    const QImage right = decoded(ImageCropView::renderPNG(halves(), 1, {130, 0}));
+    for (QPoint at : {QPoint(0, 0), QPoint(255, 0), QPoint(128, 128), QPoint(255, 255), QPoint(0, 255)})
+        EXPECT_EQ(right.pixelColor(at), QColor(Qt::red)) << at.x() << "," << at.y();
+
+    // A clear picture stays clear.
+    QImage clear(50, 80, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    const QImage cleared = decoded(ImageCropView::renderPNG(clear, 2, {10, 10}));
+    ASSERT_EQ(cleared.size(), QSize(256, 256));
+    EXPECT_EQ(cleared.pixelColor(5, 128).alpha(), 0);
+    EXPECT_EQ(cleared.pixelColor(250, 250).alpha(), 0);
+}
+
+TEST(ImageCropView, DragsAfterTenPointsWithinThePicture)
+{
+    std::vector<std::pair<std::optional<ImageCropView::Bytes>, std::string>> results;
+    ImageCropView view(halves(), QStringLiteral("ABCDEFG"), [&](auto bytes, std::string text) {
+        results.emplace_back(std::move(bytes), std::move(text));
+    });
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QWidget& box = view.cropBox();
+    EXPECT_EQ(box.size(), QSize(260, 260));
+    EXPECT_EQ(view.titleLines(), (QStringList{"ABCDE", "FG"}));
+
+    // Under ten points nothing moves.
+    QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(&box, QPoint(108, 104));
+    EXPECT_EQ(view.offset(), QPointF(0, 0));
+    QTest::mouseMove(&box, QPoint(160, 140));
+    EXPECT_EQ(view.offset(), QPointF(60, 0)); // no room vertically
+    QTest::mouseMove(&box, QPoint(250, 100));
+    EXPECT_EQ(view.offset(), QPointF(130, 0));
+    QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(250, 100));
+    EXPECT_EQ(view.dragStart(), QPointF(130, 0));
+
+    // Zoom 4, into the top-left corner, then back to 1: pulled back inside, and the next drag
+    // starts from there.
+    view.zoomSlider().setValue(300);
+    EXPECT_DOUBLE_EQ(view.zoom(), 4);
+    QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(&box, QPoint(1000, 700));
+    QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(1000, 700));
+    EXPECT_EQ(view.offset(), QPointF(910, 390));
+    view.zoomSlider().setValue(0);
+    EXPECT_EQ(view.offset(), QPointF(130, 0));
+    EXPECT_EQ(view.dragStart(), QPointF(130, 0));
+    QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(200, 100));
+    QTest::mouseMove(&box, QPoint(150, 100));
+    QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(150, 100));
+    EXPECT_EQ(view.offset(), QPointF(80, 0));
+
+    // Cancel gives nothing; use gives the PNG and "image"; the view stays open for its owner.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    view.useButton().click();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].first);
+    EXPECT_EQ(results[0].second, "");
+    EXPECT_EQ(decoded(results[1].first).size(), QSize(256, 256));
+    EXPECT_EQ(results[1].second, "image");
+    EXPECT_TRUE(view.isVisible());
+}
+
+TEST(ImageCropView, NoTitleNoLines)
+{
+    ImageCropView view(halves(), QString(), {});
+    EXPECT_TRUE(view.titleLines().isEmpty());
+}
+
+TEST(ButtonMask, CoversOnlyTheCutOffCorners)
+{
+    const QPainterPath mask = ButtonMask{46.8}.path(QRectF(0, 0, 260, 260));
+    EXPECT_TRUE(mask.contains(QPointF(2, 2)));
+    EXPECT_TRUE(mask.contains(QPointF(257, 257)));
+    EXPECT_FALSE(mask.contains(QPointF(130, 130)));
+    EXPECT_FALSE(mask.contains(QPointF(130, 2)));
+}
+
+class PictureFileTest : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+// One PNG chunk: length, type and data, and the CRC-32 over type and data.
+void appendChunk(QByteArray& bytes, const QByteArray& type, const QByteArray& data)
+{
+    char be[4];
+    qToBigEndian(quint32(data.size()), be);
+    bytes.append(be, 4);
+    const QByteArray body = type + data;
+    bytes.append(body);
+    quint32 crc = 0xFFFFFFFFu;
+    for (unsigned char c : body) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    qToBigEndian(crc ^ 0xFFFFFFFFu, be);
+    bytes.append(be, 4);
+}
+
+// A PNG whose header claims the size, followed by a few bytes of image data that decode to
+// nothing: only the header can tell its size.
+QByteArray pngHeader(quint32 w, quint32 h)
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    char be[4];
+    qToBigEndian(w, be);
+    header.append(be, 4);
+    qToBigEndian(h, be);
+    header.append(be, 4);
+    header.append("\x08\x06\x00\x00\x00", 5);
+    appendChunk(bytes, "IHDR", header);
+    appendChunk(bytes, "IDAT", QByteArray("\x78\x9c\x00\x00\x00", 5));
+    appendChunk(bytes, "IEND", {});
+    return bytes;
+}
+
+TEST_F(PictureFileTest, ReadsAPictureAndRefusesWhatIsNoneOrTooLarge)
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    const QString good = dir.filePath("good.jpeg");
+    ASSERT_TRUE(image.save(good, "PNG")); // the content decides, not the name
+    auto ok = PictureFile::load(good);
+    ASSERT_TRUE(ok.image);
+    EXPECT_EQ(ok.image->size(), QSize(30, 20));
+
+    auto huge = PictureFile::load(write("huge.png", pngHeader(40000, 40000)));
+    EXPECT_FALSE(huge.image);
+    EXPECT_EQ(huge.error, PictureFile::Error::tooLarge);
+    // The header alone decides: one side over the limit, or too many pixels in all.
+    EXPECT_EQ(PictureFile::load(write("wide.png", pngHeader(16385, 10))).error, PictureFile::Error::tooLarge);
+    EXPECT_EQ(PictureFile::load(write("many.png", pngHeader(8000, 6000))).error, PictureFile::Error::tooLarge);
+    // Within the limits but broken after the header: unreadable.
+    EXPECT_EQ(PictureFile::load(write("cut.png", pngHeader(100, 100))).error, PictureFile::Error::unreadable);
+
+    auto text = PictureFile::load(write("note.png", "just some words, no picture\n"));
+    EXPECT_FALSE(text.image);
+    EXPECT_EQ(text.error, PictureFile::Error::unreadable);
+    EXPECT_EQ(PictureFile::load(dir.filePath("missing.png")).error, PictureFile::Error::unreadable);
+    EXPECT_EQ(PictureFile::message(PictureFile::Error::tooLarge), "画像が大きすぎます");
+    EXPECT_EQ(PictureFile::message(PictureFile::Error::unreadable), "画像を読めませんでした");
+}
+
+} // namespace
+} // namespace corvane

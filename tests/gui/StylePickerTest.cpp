@@ -1,0 +1,101 @@
+#include "gui/inspector/KnobFunctionPicker.h"
+#include "gui/inspector/Popover.h"
+#include "gui/inspector/StylePicker.h"
+#include "support/InspectorPage.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+class StylePickerTest : public ::testing::Test {
+protected:
+    const PadConfig::Control& select(const std::string& id)
+    {
+        page.model->setControlId(id);
+        return *page.model->selectedControl();
+    }
+    test::InspectorPage page;
+};
+
+TEST_F(StylePickerTest, ShowsTheResolvedLookAndOffersTheKindsLooks)
+{
+    PadConfig::Control dial = select("dial");
+    dial.style = "fader.console-grey"; // a fader look on a dial falls back to the knob default
+    StylePicker picker(*page.model, dial);
+    EXPECT_EQ(picker.current()->id, "knob.comp-knurled-black");
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    picker.click();
+    ASSERT_TRUE(picker.isOpen());
+    EXPECT_EQ(picker.cellCount(), 12);
+    ASSERT_TRUE(picker.cell("knob.comp-knurled-black"));
+    EXPECT_EQ(picker.cell("knob.comp-knurled-black")->width(), 76);
+
+    StylePicker faders(*page.model, select("fader-steps"));
+    EXPECT_EQ(faders.currentName().toStdString(), PadStyle::style("fader.console-grey")->name);
+    faders.open();
+    EXPECT_EQ(faders.cellCount(), 4);
+    EXPECT_TRUE(faders.cell("fader.console-grey"));
+    faders.popover()->close();
+    EXPECT_FALSE(faders.isOpen());
+}
+
+TEST_F(StylePickerTest, ChoosingTheCurrentLookStoresItAndCloses)
+{
+    StylePicker picker(*page.model, select("fader-steps"));
+    ASSERT_FALSE(page.control("fader-steps")->style);
+    picker.show();
+    picker.open();
+    QTest::mouseClick(picker.cell("fader.console-grey"), Qt::LeftButton);
+    EXPECT_EQ(page.control("fader-steps")->style, std::optional<std::string>("fader.console-grey"));
+    EXPECT_FALSE(picker.isOpen());
+
+    const PadStyle other = PadStyle::faders().back();
+    picker.setControl(*page.model->selectedControl());
+    picker.open();
+    QTest::mouseClick(picker.cell(other.id), Qt::LeftButton);
+    EXPECT_EQ(page.control("fader-steps")->style, other.id);
+    picker.setControl(*page.model->selectedControl());
+    EXPECT_EQ(picker.currentName().toStdString(), other.name);
+}
+
+TEST(StylePickerPreview, FadersNarrowKnobsSquare)
+{
+    const QRectF box(0, 0, 56, 56);
+    const QRectF fader = StylePicker::previewFrame(box, PadStyle::faders().front(), 56);
+    const QRectF knob = StylePicker::previewFrame(box, PadStyle::knobs().front(), 56);
+    EXPECT_DOUBLE_EQ(fader.width(), 28);
+    EXPECT_DOUBLE_EQ(fader.height(), 53.2);
+    EXPECT_DOUBLE_EQ(knob.width(), 53.2);
+    EXPECT_DOUBLE_EQ(knob.height(), 53.2);
+    EXPECT_EQ(knob.center(), box.center());
+}
+
+TEST_F(StylePickerTest, KnobFunctionPickerShowsAndWritesOneEditPerChoice)
+{
+    KnobFunctionPicker picker(*page.model, select("fader-vol"));
+    EXPECT_EQ(picker.count(), 8);
+    EXPECT_EQ(picker.currentText(), QStringLiteral("Mac の音量"));
+    EXPECT_FALSE(page.model->dirty()); // showing writes nothing
+
+    picker.choose(KnobFunction::daw);
+    const auto* fader = page.control("fader-vol");
+    EXPECT_EQ(fader->statusKey, std::optional<std::string>("mcu.fader.1"));
+    EXPECT_EQ(fader->target->kind, PadConfig::ValueTarget::Kind::mcuFader);
+    picker.setControl(*fader);
+    EXPECT_EQ(picker.shown(), KnobFunction::daw);
+
+    picker.choose(KnobFunction::shortcuts);
+    fader = page.control("fader-vol");
+    EXPECT_FALSE(fader->target);
+    EXPECT_FALSE(fader->statusKey); // a DAW strip's key goes with the DAW function
+    ASSERT_TRUE(fader->increase);
+    EXPECT_EQ(fader->increase->keys, (PadConfig::KeyStroke{24, {PadModifier::command}}));
+}
+
+} // namespace
+} // namespace corvane

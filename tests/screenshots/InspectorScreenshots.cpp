@@ -1,0 +1,90 @@
+#include "gui/inspector/IconPicker.h"
+#include "gui/inspector/ImageCropView.h"
+#include "gui/inspector/Popover.h"
+#include "gui/inspector/StylePicker.h"
+#include "gui/settings/DarkAppearance.h"
+#include "support/InspectorPage.h"
+#include "support/Screenshot.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+// A dark window for pickers to hang on, as the settings window is.
+struct DarkHost {
+    QWidget window;
+    DarkHost()
+    {
+        applyDarkAppearance(window);
+        window.resize(360, 120);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+TEST(InspectorScreenshots, IconPicker)
+{
+    DarkHost host;
+    auto* popover = new Popover(new IconPicker({}), &host.window);
+    popover->showAt(&host.window, Qt::RightEdge);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    test::saveScreenshot(*popover, QStringLiteral("inspector-icon-picker"));
+    EXPECT_EQ(static_cast<IconPicker*>(popover->content())->buttonCount(), 90);
+}
+
+void stylePickerShots(const std::string& id, const QString& name)
+{
+    test::InspectorPage page;
+    DarkHost host;
+    page.model->setControlId(id);
+    auto* form = new QFormLayout(&host.window);
+    form->setContentsMargins(16, 16, 16, 16);
+    auto* picker = new StylePicker(*page.model, *page.model->selectedControl());
+    form->addRow(QStringLiteral("デザイン"), picker);
+    host.window.adjustSize();
+    QApplication::processEvents();
+    test::saveScreenshot(host.window, name + QStringLiteral("-button"));
+    picker->open();
+    ASSERT_TRUE(picker->isOpen());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->popover()));
+    test::saveScreenshot(*picker->popover(), name);
+}
+
+TEST(InspectorScreenshots, StylePickerForKnobAndFader)
+{
+    stylePickerShots("knob-daw", QStringLiteral("inspector-style-picker-knob"));
+    stylePickerShots("fader-vol", QStringLiteral("inspector-style-picker-fader"));
+}
+
+TEST(InspectorScreenshots, CropSheetWithATitle)
+{
+    DarkHost host;
+    QImage photo(640, 400, QImage::Format_ARGB32);
+    {
+        QPainter p(&photo);
+        QLinearGradient sky(0, 0, 0, 400);
+        sky.setColorAt(0, QColor(0x5A, 0xC8, 0xFA));
+        sky.setColorAt(1, QColor(0xFF, 0xD6, 0x0A));
+        p.fillRect(photo.rect(), sky);
+        p.setBrush(QColor(0x30, 0xD1, 0x58));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(200, 420), 260, 140);
+        p.setBrush(QColor(0xFF, 0x45, 0x3A));
+        p.drawEllipse(QPointF(470, 130), 60, 60);
+    }
+    auto* sheet = new ImageCropView(photo, QStringLiteral("夕方の配信開始"), {}, &host.window);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    sheet->setZoom(1.4);
+    test::saveScreenshot(*sheet, QStringLiteral("inspector-crop-sheet"));
+    EXPECT_EQ(sheet->titleLines().size(), 2);
+}
+
+} // namespace
+} // namespace corvane
