@@ -128,7 +128,7 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
             QProcess search;
             search.start("xdotool", {"search", "--onlyvisible", "--name", "Corvaneの設定"});
             return search.waitForFinished(10000) && !search.readAllStandardOutput().trimmed().isEmpty();
-        }, 20000);
+        }, 60000); // the window and its model are made on this request: slow under the sanitizers
         EXPECT_TRUE(shown);
     }
 
