@@ -660,6 +660,11 @@ std::optional<SettingsModel::Control> SettingsModel::resolveItem(const std::stri
     return toolbox_.customControl(itemId);
 }
 
+std::optional<SettingsModel::Control> SettingsModel::appControl(const QUrl& file) const
+{
+    return toolbox_.appControl(file);
+}
+
 bool SettingsModel::dropNewControl(Control control, std::int64_t x, std::int64_t y, DeviceClass device)
 {
     const auto* page = currentPage();
@@ -793,7 +798,7 @@ bool SettingsModel::dropIntoFolder(const DragPayload& payload, std::int64_t inde
         setControlId(payload.id);
         return true;
     }
-    std::optional<Control> control = payload.kind == DragPayload::Kind::app ? toolbox_.appControl(payload.file)
+    std::optional<Control> control = payload.kind == DragPayload::Kind::app ? appControl(payload.file)
                                                                             : resolveItem(payload.id);
     if (!control)
         return false;

@@ -72,6 +72,8 @@ public:
     bool autoSave() const { return autoSave_; }
     std::int64_t baseRevision() const { return baseRevision_; }
     Receiver& receiver() const { return receiver_; }
+    // The timers of the model and of the views that work with it.
+    Scheduler& scheduler() const { return scheduler_; }
 
     // Selection, written by the views. A new page id empties the folder path.
     void setProfileId(std::optional<std::string> id);
@@ -154,6 +156,8 @@ public:
     // A fresh control for a toolbox item id: built-in item, then "lib:" reference, then
     // "custom:" tool.
     std::optional<Control> resolveItem(const std::string& itemId) const;
+    // A fresh application button for a dropped file; none when it is no application.
+    std::optional<Control> appControl(const QUrl& file) const;
 
 signals:
     void draftChanged();

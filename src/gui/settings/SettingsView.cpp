@@ -2,6 +2,7 @@
 
 #include "core/Receiver.h"
 #include "editor/SettingsModel.h"
+#include "gui/canvas/CanvasView.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SidebarView.h"
 
@@ -90,6 +91,7 @@ SettingsView::SettingsView(SettingsModel& model, Receiver& receiver, QWidget* pa
     applyWidth(*editorColumn_, kEditorWidth);
     canvas_ = pane("canvasPane", canvasColor());
     applyHeight(*canvas_, kCanvasHeight);
+    canvas_->setContent(new CanvasView(model_));
     selectedPanel_ = pane("selectedPanelPane", panelColor());
     applyHeight(*selectedPanel_, kSelectedPanelHeight);
     editorColumn_->addWidget(canvas_);
