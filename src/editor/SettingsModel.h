@@ -72,6 +72,7 @@ public:
     bool autoSave() const { return autoSave_; }
     std::int64_t baseRevision() const { return baseRevision_; }
     Receiver& receiver() const { return receiver_; }
+    const ToolboxItems& toolbox() const { return toolbox_; }
 
     // Selection, written by the views. A new page id empties the folder path.
     void setProfileId(std::optional<std::string> id);
