@@ -74,6 +74,7 @@ public:
     Receiver& receiver() const { return receiver_; }
     // The timers of the model and of the views that work with it.
     Scheduler& scheduler() const { return scheduler_; }
+    const ToolboxItems& toolbox() const { return toolbox_; }
 
     // Selection, written by the views. A new page id empties the folder path.
     void setProfileId(std::optional<std::string> id);

@@ -1,12 +1,12 @@
 #include "gui/inspector/ImageCropView.h"
 #include "gui/inspector/PictureFile.h"
+#include "support/PngHeader.h"
 
 #include <QFile>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -131,41 +131,7 @@ protected:
     QTemporaryDir dir;
 };
 
-// One PNG chunk: length, type and data, and the CRC-32 over type and data.
-void appendChunk(QByteArray& bytes, const QByteArray& type, const QByteArray& data)
-{
-    char be[4];
-    qToBigEndian(quint32(data.size()), be);
-    bytes.append(be, 4);
-    const QByteArray body = type + data;
-    bytes.append(body);
-    quint32 crc = 0xFFFFFFFFu;
-    for (unsigned char c : body) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    qToBigEndian(crc ^ 0xFFFFFFFFu, be);
-    bytes.append(be, 4);
-}
-
-// A PNG whose header claims the size, followed by a few bytes of image data that decode to
-// nothing: only the header can tell its size.
-QByteArray pngHeader(quint32 w, quint32 h)
-{
-    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    char be[4];
-    qToBigEndian(w, be);
-    header.append(be, 4);
-    qToBigEndian(h, be);
-    header.append(be, 4);
-    header.append("\x08\x06\x00\x00\x00", 5);
-    appendChunk(bytes, "IHDR", header);
-    appendChunk(bytes, "IDAT", QByteArray("\x78\x9c\x00\x00\x00", 5));
-    appendChunk(bytes, "IEND", {});
-    return bytes;
-}
+using test::pngHeader;
 
 TEST_F(PictureFileTest, ReadsAPictureAndRefusesWhatIsNoneOrTooLarge)
 {

@@ -61,6 +61,8 @@ TEST(DesktopEntries, OnlyVisibleApplications)
     auto entry = parseDesktopEntry("[Desktop Entry]\r\nType=Application\r\nName=A\\sB\r\nNoDisplay=true\r\n", "x", {});
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "A B");
+    EXPECT_TRUE(entry->noDisplay); // still an application to open, only not listed
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nName=x\nNoDisplay=false\n", "x", {})->noDisplay);
 }
 
 TEST(DesktopEntries, ExecProgramIsTheFileNameOfTheFirstWord)

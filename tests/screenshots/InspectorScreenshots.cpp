@@ -1,15 +1,20 @@
 #include "gui/inspector/IconPicker.h"
 #include "gui/inspector/ImageCropView.h"
+#include "gui/inspector/InspectorView.h"
+#include "gui/inspector/KnobFunctionPicker.h"
 #include "gui/inspector/Popover.h"
+#include "gui/inspector/SelectedPanel.h"
 #include "gui/inspector/StylePicker.h"
 #include "gui/settings/DarkAppearance.h"
 #include "support/InspectorPage.h"
 #include "support/Screenshot.h"
 
 #include <QFormLayout>
+#include <QMenu>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +89,69 @@ TEST(InspectorScreenshots, CropSheetWithATitle)
     sheet->setZoom(1.4);
     test::saveScreenshot(*sheet, QStringLiteral("inspector-crop-sheet"));
     EXPECT_EQ(sheet->titleLines().size(), 2);
+}
+
+
+// The panel under the canvas, at the settings window's ideal width and height, for each state.
+struct PanelHost {
+    test::InspectorPage page;
+    QWidget window;
+    SelectedPanel* panel;
+    PanelHost()
+    {
+        applyDarkAppearance(window);
+        fillBackground(window, panelColor());
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        panel = new SelectedPanel(*page.model, ActionEditorServices::of(*page.receiver, page.toolbox), {},
+                                  {"デスクトップ音声", "マイク"});
+        layout->addWidget(panel);
+        window.resize(720, 420);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void shot(const std::optional<std::string>& id, const QString& name)
+    {
+        page.model->setControlId(id);
+        QApplication::processEvents();
+        test::saveScreenshot(window, name);
+    }
+};
+
+TEST(InspectorScreenshots, SelectedPanelStates)
+{
+    PanelHost host;
+    host.shot(std::nullopt, QStringLiteral("panel-nothing-selected"));
+    host.shot("btn-new", QStringLiteral("panel-button-without-action"));
+    host.shot("btn-key", QStringLiteral("panel-button-with-action"));
+    host.shot("toggle", QStringLiteral("panel-toggle"));
+    host.shot("fader-vol", QStringLiteral("panel-fader-with-target"));
+    host.shot("fader-steps", QStringLiteral("panel-fader-with-steps"));
+    host.shot("knob-daw", QStringLiteral("panel-knob-daw-strip"));
+    host.shot("dial", QStringLiteral("panel-dial"));
+    host.shot("folder", QStringLiteral("panel-folder"));
+    host.shot("odd", QStringLiteral("panel-unknown"));
+    host.shot("btn-image", QStringLiteral("panel-picture-face"));
+    EXPECT_TRUE(host.panel->header()->isVisible());
+}
+
+TEST(InspectorScreenshots, IconMenuOpen)
+{
+    PanelHost host;
+    host.page.model->setControlId("btn-key");
+    InspectorView& inspector = *host.panel->inspector();
+    QTest::mouseClick(inspector.iconButton(), Qt::LeftButton);
+    QMenu* menu = inspector.iconMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    // The window with the menu laid over it where it opened.
+    QPixmap picture = host.window.grab();
+    {
+        QPainter p(&picture);
+        p.drawPixmap(host.window.mapFromGlobal(menu->pos()), menu->grab());
+    }
+    test::saveScreenshot(picture, QStringLiteral("panel-icon-menu"));
+    EXPECT_TRUE(inspector.noIconAction()->isVisible());
+    menu->close();
 }
 
 } // namespace

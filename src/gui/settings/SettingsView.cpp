@@ -5,6 +5,7 @@
 #include "gui/canvas/CanvasView.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SidebarView.h"
+#include "gui/inspector/SelectedPanel.h"
 
 #include "gui/settings/DarkAppearance.h"
 
@@ -122,6 +123,11 @@ SettingsView::SettingsView(SettingsModel& model, Receiver& receiver, QWidget* pa
     // The store announces a document as soon as it is set; the check runs on a later turn.
     connect(&receiver_, &Receiver::configChanged, this, &SettingsView::storeDidChange, Qt::QueuedConnection);
     connect(&receiver_, &Receiver::obsStatusChanged, this, &SettingsView::obsListsChanged);
+
+    auto* panel = new SelectedPanel(model_, ActionEditorServices::of(receiver_, model_.toolbox()), obsScenes(),
+                                    obsInputs());
+    selectedPanel_->setContent(panel);
+    connect(this, &SettingsView::obsListsChanged, panel, [this, panel] { panel->setObsLists(obsScenes(), obsInputs()); });
 }
 
 SettingsView::~SettingsView() = default;

@@ -112,7 +112,8 @@ std::vector<ApplicationInfo> DesktopApplications::installed() const
 {
     std::vector<ApplicationInfo> out;
     for (const auto& entry : readDesktopEntries(applicationDirectories(), languages_))
-        out.push_back(infoOf(entry));
+        if (!entry.noDisplay) // still opens and is still matched, but no menu lists it
+            out.push_back(infoOf(entry));
     return out;
 }
 

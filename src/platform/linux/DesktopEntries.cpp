@@ -192,6 +192,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
             entry.workingDirectory = value;
         } else if (key == "Terminal") {
             entry.terminal = value == "true";
+        } else if (key == "NoDisplay") {
+            entry.noDisplay = value == "true";
         }
     }
     if (!sawMain || type != "Application" || hidden)

@@ -21,6 +21,7 @@ struct DesktopEntry {
     std::string tryExec;         // TryExec, empty when absent
     std::string workingDirectory; // Path, empty when absent
     bool terminal = false;       // Terminal=true: runs in a terminal window
+    bool noDisplay = false;      // NoDisplay=true: an application menus do not list
 };
 
 // The folders searched, most important first: $XDG_DATA_HOME/applications (default

@@ -1,0 +1,344 @@
+#include "gui/canvas/Beep.h"
+#include "gui/inspector/ActionEditor.h"
+#include "gui/inspector/DeleteButton.h"
+#include "gui/inspector/IconPicker.h"
+#include "gui/inspector/ImageCropView.h"
+#include "gui/inspector/InspectorView.h"
+#include "gui/inspector/KnobFunctionPicker.h"
+#include "gui/inspector/NumberStepper.h"
+#include "gui/inspector/Popover.h"
+#include "gui/inspector/SelectedPanel.h"
+#include "gui/inspector/StylePicker.h"
+#include "gui/inspector/TargetEditor.h"
+#include "support/FakeChooser.h"
+#include "support/InspectorPage.h"
+#include "support/PngHeader.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using Control = PadConfig::Control;
+
+class InspectorViewTest : public ::testing::Test {
+protected:
+    InspectorViewTest()
+        : panel(*page.model, ActionEditorServices::of(*page.receiver, page.toolbox), {}, {"Desktop", "Mic"})
+    {
+        panel.resize(760, 420);
+        panel.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        previousBeep = setBeepFunction([this] { ++beeps; });
+    }
+    ~InspectorViewTest() override { setBeepFunction(previousBeep); }
+
+    InspectorView& inspector() { return *panel.inspector(); }
+    const Control& select(const std::string& id)
+    {
+        page.model->setControlId(id);
+        return *page.model->selectedControl();
+    }
+    QStringList segmentTexts()
+    {
+        QStringList texts;
+        for (QAbstractButton* b : inspector().sizeSegments())
+            texts << (b->isChecked() ? QStringLiteral("*") : QString()) + b->text();
+        return texts;
+    }
+
+    test::InspectorPage page;
+    SelectedPanel panel;
+    int beeps = 0;
+    std::function<void()> previousBeep;
+};
+
+TEST_F(InspectorViewTest, NothingSelectedShowsOnlyTheHint)
+{
+    page.model->setControlId(std::nullopt);
+    EXPECT_TRUE(inspector().hint()->isVisible());
+    EXPECT_EQ(inspector().hint()->text(), QStringLiteral("右の道具箱からドラッグして、上の空のマスに置きます"));
+    EXPECT_FALSE(inspector().scrollArea()->isVisible());
+    EXPECT_FALSE(panel.header()->isVisible());
+    EXPECT_FALSE(panel.divider()->isVisible());
+
+    select("btn-key");
+    EXPECT_FALSE(inspector().hint()->isVisible());
+    EXPECT_TRUE(panel.header()->isVisible());
+    EXPECT_EQ(panel.categoryLabel()->text(), QStringLiteral("道具箱：ホットキー"));
+    EXPECT_EQ(inspector().titleField()->text(), QStringLiteral("コピー"));
+}
+
+// Each kind's rows: editors, sections, size segments and the rest.
+TEST_F(InspectorViewTest, EachKindShowsItsRows)
+{
+    struct Row {
+        const char* id;
+        const char* category;
+        QStringList sections;
+        QStringList sizes; // "*" marks the chosen one
+        bool function;     // style and function rows
+        bool target;
+    };
+    const Row rows[] = {
+        {"btn-new", "ボタン", {}, {}, false, false},
+        {"btn-key", "ホットキー", {}, {}, false, false},
+        {"toggle", "ON/OFF", {"ON にする時", "OFF にする時（なしなら ON と同じ）"}, {}, false, false},
+        {"fader-vol", "フェーダー", {}, {"*縦 2 マス", "縦 3 マス"}, true, true},
+        {"fader-steps", "フェーダー", {"上へ 1 目盛り", "下へ 1 目盛り"}, {"縦 2 マス", "*縦 3 マス"}, true, false},
+        {"knob-daw", "ノブ", {}, {"1 マス", "*4 マス（2×2）"}, true, true},
+        {"dial", "ダイヤル", {"右（上）へ 1 目盛り", "左（下）へ 1 目盛り"}, {"*横 1 マス", "横 2 マス", "横 3 マス"}, false,
+         false},
+        {"folder", "フォルダ", {}, {}, false, false},
+        {"odd", "ボタン", {}, {}, false, false},
+    };
+    for (const Row& row : rows) {
+        select(row.id);
+        EXPECT_EQ(panel.categoryLabel()->text(), QStringLiteral("道具箱：") + QString::fromUtf8(row.category)) << row.id;
+        EXPECT_EQ(inspector().sectionTitles(), row.sections) << row.id;
+        EXPECT_EQ(segmentTexts(), row.sizes) << row.id;
+        EXPECT_EQ(inspector().stylePicker() != nullptr, row.function) << row.id;
+        EXPECT_EQ(inspector().functionPicker() != nullptr, row.function) << row.id;
+        EXPECT_EQ(inspector().targetEditor() != nullptr, row.target) << row.id;
+    }
+
+    // A button without an action: the kind menu without "なし" and nothing below it.
+    select("btn-new");
+    ActionEditor* fresh = inspector().actionEditor(&Control::action);
+    ASSERT_TRUE(fresh && fresh->kindPicker());
+    EXPECT_EQ(fresh->kindPicker()->findText(ActionEditor::kUnset), -1);
+    EXPECT_EQ(fresh->kindPicker()->findText(QStringLiteral("なし")), -1);
+    // With an action: only the action's editor, no kind menu.
+    select("btn-key");
+    ASSERT_TRUE(inspector().actionEditor(&Control::action));
+    EXPECT_FALSE(inspector().actionEditor(&Control::action)->kindPicker());
+
+    // A toggle's OFF slot offers "なし", its ON slot does not.
+    select("toggle");
+    EXPECT_EQ(inspector().actionEditor(&Control::action)->kindPicker()->findText(QStringLiteral("なし")), -1);
+    EXPECT_GE(inspector().actionEditor(&Control::offAction)->kindPicker()->findText(QStringLiteral("なし")), 0);
+
+    select("knob-daw");
+    EXPECT_EQ(inspector().functionPicker()->shown(), KnobFunction::daw);
+    EXPECT_EQ(inspector().targetEditor()->stripStepper()->value(), 3);
+    EXPECT_EQ(inspector().labelOf(inspector().stylePicker()), QStringLiteral("デザイン"));
+
+    select("folder");
+    EXPECT_EQ(inspector().folderButton()->text(), QStringLiteral("フォルダを開く（1 個）"));
+    select("folder-empty");
+    EXPECT_EQ(inspector().folderButton()->text(), QStringLiteral("フォルダを開く（0 個）"));
+    QTest::mouseClick(inspector().folderButton(), Qt::LeftButton);
+    EXPECT_EQ(page.model->folderPath(), std::vector<std::string>{"folder-empty"});
+
+    select("odd");
+    ASSERT_TRUE(inspector().unknownNote());
+    EXPECT_EQ(inspector().unknownNote()->text(), QStringLiteral("この種類はまだ Mac で直せません"));
+    EXPECT_EQ(inspector().titleField()->text(), QStringLiteral("新しい種類"));
+    EXPECT_FALSE(page.model->dirty()) << "showing never writes";
+}
+
+TEST_F(InspectorViewTest, RemovingAFadersTargetShowsTheStepSectionsIncreaseFirst)
+{
+    select("fader-vol");
+    ASSERT_TRUE(inspector().targetEditor());
+    inspector().functionPicker()->choose(KnobFunction::shortcuts);
+    EXPECT_FALSE(inspector().targetEditor());
+    EXPECT_EQ(inspector().sectionTitles(), (QStringList{"上へ 1 目盛り", "下へ 1 目盛り"}));
+    EXPECT_TRUE(inspector().actionEditor(&Control::increase));
+    EXPECT_TRUE(inspector().actionEditor(&Control::decrease));
+    ASSERT_TRUE(page.control("fader-vol")->increase);
+    EXPECT_EQ(page.control("fader-vol")->increase->keys->keyCode, 24); // ⌘= filled in
+    EXPECT_FALSE(page.control("fader-vol")->statusKey);
+
+    // Back to a DAW strip: the target editor, whose stepper also moves the status key.
+    inspector().functionPicker()->choose(KnobFunction::daw);
+    ASSERT_TRUE(inspector().targetEditor());
+    EXPECT_TRUE(inspector().sectionTitles().isEmpty());
+    inspector().targetEditor()->stripStepper()->stepUp();
+    EXPECT_EQ(page.control("fader-vol")->target->midi->channel, 2);
+    EXPECT_EQ(page.control("fader-vol")->statusKey, std::optional<std::string>("mcu.fader.2"));
+}
+
+TEST_F(InspectorViewTest, ColourWellAndIconMenuFollowTheIcon)
+{
+    using IK = PadConfig::Icon::Kind;
+    select("btn-new");
+    EXPECT_TRUE(inspector().colorWell()->isVisible());
+    EXPECT_FALSE(inspector().noIconAction()->isVisible());
+    for (IK kind : {IK::symbol, IK::app, IK::text, IK::unknown, IK::image}) {
+        page.model->updateSelectedControl([&](Control& c) { c.icon = PadConfig::Icon{kind, "x", std::nullopt}; });
+        EXPECT_EQ(inspector().colorWell()->isVisible(), kind != IK::image) << int(kind);
+        EXPECT_TRUE(inspector().noIconAction()->isVisible());
+    }
+    inspector().noIconAction()->trigger();
+    EXPECT_FALSE(page.control("btn-new")->icon);
+    EXPECT_TRUE(inspector().colorWell()->isVisible());
+    EXPECT_FALSE(inspector().noIconAction()->isVisible());
+
+    inspector().chooseColor(QColor(255, 128, 0, 40)); // opacity is not kept
+    EXPECT_EQ(page.control("btn-new")->color, std::optional<std::string>("#FF8000"));
+    inspector().openColorWell();
+    ASSERT_TRUE(inspector().colorDialog());
+    EXPECT_EQ(inspector().colorDialog()->currentColor(), QColor(255, 128, 0));
+    inspector().colorDialog()->setCurrentColor(QColor(0x0A, 0x84, 0xFF));
+    inspector().colorDialog()->accept();
+    EXPECT_EQ(page.control("btn-new")->color, std::optional<std::string>("#0A84FF"));
+}
+
+TEST_F(InspectorViewTest, ASymbolReplacesAPictureAndDropsItsBytes)
+{
+    select("btn-image");
+    EXPECT_FALSE(inspector().colorWell()->isVisible());
+    inspector().symbolsAction()->trigger();
+    ASSERT_TRUE(inspector().symbolPopover());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector().symbolPopover()));
+    auto* picker = qobject_cast<IconPicker*>(inspector().symbolPopover()->content());
+    ASSERT_TRUE(picker);
+    QTest::mouseClick(picker->button("return"), Qt::LeftButton);
+    const auto& icon = page.control("btn-image")->icon;
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->kind, PadConfig::Icon::Kind::symbol);
+    EXPECT_EQ(icon->value, "return");
+    EXPECT_FALSE(icon->image);
+    EXPECT_TRUE(!inspector().symbolPopover() || !inspector().symbolPopover()->isVisible());
+    EXPECT_TRUE(inspector().colorWell()->isVisible());
+}
+
+TEST_F(InspectorViewTest, SizeSegmentsResizeThroughTheModel)
+{
+    select("knob-daw");
+    const auto segments = inspector().sizeSegments();
+    ASSERT_EQ(segments.size(), 2u);
+    QTest::mouseClick(segments[0], Qt::LeftButton);
+    EXPECT_EQ(page.model->controlSize("knob-daw", PadConfig::DeviceClass::phonePortrait), (GridSpan{1, 1}));
+    EXPECT_EQ(segmentTexts(), (QStringList{"*1 マス", "4 マス（2×2）"}));
+
+    // A fader placed at a size its kind does not offer shows no segment chosen.
+    page.model->updateLayout(PadConfig::DeviceClass::phonePortrait, [](PadConfig::Layout& l) {
+        for (auto& p : l.placements)
+            if (p.controlId == "fader-vol")
+                p.h = 1;
+    });
+    select("fader-vol");
+    EXPECT_EQ(segmentTexts(), (QStringList{"縦 2 マス", "縦 3 マス"}));
+}
+
+TEST_F(InspectorViewTest, DeletingAFolderChildAndUndoingReselectsIt)
+{
+    select("child");
+    EXPECT_EQ(panel.categoryLabel()->text(), QStringLiteral("道具箱：定型文"));
+    EXPECT_EQ(panel.deleteButton()->toolTip(), SelectedPanel::kDeleteTip);
+    QTest::mouseClick(panel.deleteButton(), Qt::LeftButton);
+    EXPECT_FALSE(page.control("child"));
+    EXPECT_TRUE(page.control("folder")->children->empty());
+    EXPECT_FALSE(panel.header()->isVisible());
+    EXPECT_TRUE(inspector().hint()->isVisible());
+    EXPECT_EQ(page.model->notice(), std::optional<std::string>("「中の子」を削除しました（⌘Z で取り消し）"));
+
+    ASSERT_TRUE(page.model->undoRemove());
+    EXPECT_EQ(page.model->controlId(), std::optional<std::string>("child"));
+    EXPECT_TRUE(panel.header()->isVisible());
+    EXPECT_EQ(inspector().titleField()->text(), QStringLiteral("中の子"));
+}
+
+TEST_F(InspectorViewTest, PicturesThatAreNoneOrTooLargeAreRefusedWithANotice)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    test::FakeChooser chooser;
+    select("btn-key");
+    const Control before = *page.model->selectedControl();
+    const struct {
+        QString path;
+        const char* notice;
+    } refused[] = {
+        // Only the header is there: refused for its size, so nothing was decoded.
+        {write("huge.png", test::pngHeader(40000, 40000)), "画像が大きすぎます"},
+        {write("note.png", "no picture in here\n"), "画像を読めませんでした"},
+    };
+    for (const auto& file : refused) {
+        chooser.pictures.push_back(file.path);
+        inspector().pictureAction()->trigger();
+        EXPECT_EQ(page.model->notice(), std::optional<std::string>(file.notice));
+        EXPECT_FALSE(inspector().cropSheet());
+    }
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(*page.control("btn-key"), before);
+
+    // Cancelled panel: nothing at all.
+    inspector().pictureAction()->trigger();
+    EXPECT_EQ(chooser.pictureCalls, 3);
+    EXPECT_FALSE(inspector().cropSheet());
+    EXPECT_EQ(beeps, 2);
+
+    // A picture: the sheet with the title; cancel leaves the icon, use stores the square.
+    const auto png = test::samplePNG(120, 80);
+    chooser.pictures.push_back(write("photo.png", QByteArray(reinterpret_cast<const char*>(png.data()), png.size())));
+    inspector().pictureAction()->trigger();
+    ASSERT_TRUE(inspector().cropSheet());
+    EXPECT_EQ(inspector().cropSheet()->titleLines(), (QStringList{"コピー"}));
+    QTest::mouseClick(&inspector().cropSheet()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(inspector().cropSheet());
+    EXPECT_EQ(*page.control("btn-key"), before);
+
+    chooser.pictures.push_back(dir.filePath("photo.png"));
+    inspector().pictureAction()->trigger();
+    ASSERT_TRUE(inspector().cropSheet());
+    QTest::mouseClick(&inspector().cropSheet()->useButton(), Qt::LeftButton);
+    EXPECT_FALSE(inspector().cropSheet());
+    const auto& icon = page.control("btn-key")->icon;
+    ASSERT_TRUE(icon && icon->image);
+    EXPECT_EQ(icon->kind, PadConfig::Icon::Kind::image);
+    EXPECT_EQ(icon->value, "image");
+    const QImage square = QImage::fromData(QByteArray(reinterpret_cast<const char*>(icon->image->data()),
+                                                      qsizetype(icon->image->size())), "PNG");
+    EXPECT_EQ(square.size(), QSize(256, 256));
+    EXPECT_FALSE(inspector().colorWell()->isVisible());
+}
+
+TEST_F(InspectorViewTest, TypingATitleAcrossTheAutosaveKeepsFieldCursorAndComposition)
+{
+    select("btn-new");
+    QLineEdit* title = inspector().titleField();
+    const int builds = inspector().formBuilds();
+    title->setFocus();
+    title->selectAll();
+    for (const QString& ch : {QStringLiteral("タ"), QStringLiteral("イ"), QStringLiteral("ル")})
+        QTest::sendKeyEvent(QTest::Click, title, Qt::Key_unknown, ch, Qt::NoModifier);
+    QTest::keyClick(title, Qt::Key_Left);
+    QTest::sendKeyEvent(QTest::Click, title, Qt::Key_unknown, QStringLiteral("ト"), Qt::NoModifier);
+    EXPECT_EQ(page.control("btn-new")->title, "タイトル");
+    EXPECT_EQ(title->cursorPosition(), 3);
+
+    int textChanges = 0;
+    QObject::connect(title, &QLineEdit::textChanged, [&] { ++textChanges; });
+    page.h.time.advance(400ms); // saved, sent and reloaded
+    EXPECT_FALSE(page.model->dirty());
+    EXPECT_EQ(page.h.receiver->config().findControl("btn-new")->title, "タイトル");
+    EXPECT_EQ(inspector().titleField(), title);
+    EXPECT_TRUE(title->hasFocus());
+    EXPECT_EQ(title->cursorPosition(), 3);
+    EXPECT_EQ(textChanges, 0) << "the text was not set again, so a composition in progress survives";
+    EXPECT_EQ(inspector().formBuilds(), builds);
+}
+
+} // namespace
+} // namespace corvane
