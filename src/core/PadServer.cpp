@@ -7,8 +7,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <algorithm>
+#include <limits>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace corvane {
 
@@ -87,6 +93,7 @@ PadServer::PadServer(Setup setup, QObject* parent)
     configSetup.wallClock = [&clock = setup_.wallClock] { return clock.now(); };
     configStore_ = std::make_unique<ConfigStore>(configSetup);
     connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
+    configStore_->onLargeDocumentDropped = [this] { trimHeapSoon(); };
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock);
     system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace, setup_.files);
     system_->log = [this](const std::string& line) { log(line); };
@@ -121,6 +128,12 @@ PadServer::PadServer(Setup setup, QObject* parent)
 
 PadServer::~PadServer()
 {
+    if (worker_) {
+        // A line still being decoded is finished and dropped; nothing is posted back after this.
+        worker_->quit();
+        worker_->wait();
+        workerContext_.reset();
+    }
     setup_.scheduler.cancel(tickToken_);
     setup_.scheduler.cancel(restartToken_);
     setup_.frontApps.observe({});
@@ -299,28 +312,117 @@ void PadServer::accept()
 void PadServer::receive(const std::shared_ptr<Session>& session)
 {
     QTcpSocket* socket = session->connection;
-    while (!session->closing && socket->bytesAvailable() > 0) {
+    while (takeLines(session) && socket->bytesAvailable() > 0) {
         QByteArray chunk = socket->read(kReadChunk);
         if (chunk.isEmpty())
             break;
         session->lastSeen = setup_.clock.now();
         session->silent = false;
-        auto lines = session->decoder.feedLines(std::string_view(chunk.constData(), std::size_t(chunk.size())));
-        for (const auto& event : lines) {
-            if (session->closing)
-                break; // nothing is handled for a connection being closed
-            if (event) {
-                handle(*event, *session);
-            } else if (!session->authorized) {
-                // Not a pad: a browser's request to this port, say. Nothing after it may run.
+        session->decoder.append(std::string_view(chunk.constData(), std::size_t(chunk.size())));
+    }
+}
+
+bool PadServer::takeLines(const std::shared_ptr<Session>& session)
+{
+    PadWire::LineDecoder& decoder = session->decoder;
+    while (!session->closing && !session->editPending) {
+        auto line = decoder.nextLine();
+        if (!line) {
+            if (decoder.overflowed) {
+                log("大きすぎるデータが来たので切りました: " + session->name);
                 cancel(*session);
+                return false;
             }
+            return true;
         }
-        if (session->decoder.overflowed && !session->closing) {
-            log("大きすぎるデータが来たので切りました: " + session->name);
+        if (PadWire::LineDecoder::blank(*line))
+            continue;
+        if (session->authorized && line->size() >= kOffThreadLine) {
+            decodeAway(*session, std::string(*line));
+            decoder.compact(); // the long line's room is not kept while it is away
+            return false;
+        }
+        if (auto event = json::decodeText<PadEvent>(*line)) {
+            handle(*event, *session);
+        } else if (!session->authorized) {
+            // Not a pad: a browser's request to this port, say. Nothing after it may run.
             cancel(*session);
         }
     }
+    return false;
+}
+
+PadServer::DecodedLine PadServer::decodeLine(std::string line)
+{
+    DecodedLine out;
+    out.event = json::decodeText<PadEvent>(line);
+    std::string().swap(line);
+    if (!out.event || out.event->kind != PadEvent::Kind::configEdit || !out.event->config || !out.event->revision
+        || *out.event->revision == std::numeric_limits<std::int64_t>::max())
+        return out;
+    // Prepared as the next revision after the one the pad names; the main thread stores it only
+    // when that is still the stored one.
+    out.edit = ConfigStore::prepare(ConfigStore::successorOf(std::move(*out.event->config), *out.event->revision));
+    return out;
+}
+
+void PadServer::decodeAway(Session& session, std::string line)
+{
+    session.editPending = true;
+    if (!worker_) {
+        worker_ = std::make_unique<QThread>();
+        workerContext_ = std::make_unique<QObject>();
+        workerContext_->moveToThread(worker_.get());
+        worker_->start();
+    }
+    // The destructor waits for the worker, so `this` outlives what runs there.
+    QMetaObject::invokeMethod(
+        workerContext_.get(),
+        [this, id = session.id, line = std::move(line)]() mutable {
+            auto decoded = std::make_shared<DecodedLine>(decodeLine(std::move(line)));
+            QMetaObject::invokeMethod(
+                this, [this, id, decoded] { applyDecoded(id, std::move(*decoded)); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void PadServer::applyDecoded(SessionId id, DecodedLine decoded)
+{
+    auto it = sessions_.find(id);
+    if (it != sessions_.end()) {
+        std::shared_ptr<Session> session = it->second;
+        session->editPending = false;
+        // The bytes were all here before the decoding began.
+        session->lastSeen = setup_.clock.now();
+        if (decoded.event && !session->closing) {
+            readyEdit_ = decoded.edit ? &*decoded.edit : nullptr;
+            handle(*decoded.event, *session);
+            readyEdit_ = nullptr;
+        }
+        decoded = {};
+        trimHeapSoon();
+        receive(session); // what came after the line
+        return;
+    }
+    decoded = {};
+    trimHeapSoon();
+}
+
+void PadServer::trimHeapSoon()
+{
+    if (trimScheduled_)
+        return;
+    trimScheduled_ = true;
+    // On the next turn, when the handler that dropped the document has let go of it as well.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            trimScheduled_ = false;
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+        },
+        Qt::QueuedConnection);
 }
 
 void PadServer::cancel(Session& session)
@@ -402,27 +504,36 @@ void PadServer::removePairedDevice(const std::string& deviceId)
 
 // ---- Output --------------------------------------------------------------------------------
 
-void PadServer::writeLine(Session& session, const std::string& line)
+void PadServer::writeLine(Session& session, const QByteArray& line)
 {
     if (session.closing)
         return;
     QTcpSocket* socket = session.connection;
-    socket->write(line.data(), static_cast<qint64>(line.size()));
+    // A line of a chunk's size or more is kept by reference, so pads share one copy of it.
+    socket->write(line);
     if (socket->bytesToWrite() > kMaxUnsentBytes) {
         // The pad reads nothing; waiting for it to drain would only grow the buffer.
         session.closing = true;
         socket->abort();
+        return;
     }
+    // Out now, not after the handler's activity line and the rest of its turn.
+    socket->flush();
+}
+
+QByteArray PadServer::lineBytes(std::string line)
+{
+    return QByteArray::fromStdString(line);
 }
 
 void PadServer::send(Session& session, const HostMessage& message)
 {
-    writeLine(session, PadWire::encodeLine(message));
+    writeLine(session, lineBytes(PadWire::encodeLine(message)));
 }
 
 void PadServer::sendLegacy(Session& session, const HostEvent& event)
 {
-    writeLine(session, PadWire::encodeLegacyLine(event));
+    writeLine(session, lineBytes(PadWire::encodeLegacyLine(event)));
 }
 
 void PadServer::announce(Session& session, const Announcement& announcement)
@@ -435,17 +546,17 @@ void PadServer::announce(Session& session, const Announcement& announcement)
 
 void PadServer::broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy)
 {
-    std::string line, legacyLine; // each encoded once, for every pad
+    QByteArray line, legacyLine; // each encoded once, for every pad
     for (auto& [id, s] : sessions_) {
         if (!s->authorized)
             continue;
         if (s->version >= 2) {
-            if (line.empty())
-                line = PadWire::encodeLine(message);
+            if (line.isEmpty())
+                line = lineBytes(PadWire::encodeLine(message));
             writeLine(*s, line);
         } else if (legacy) {
-            if (legacyLine.empty())
-                legacyLine = PadWire::encodeLegacyLine(*legacy);
+            if (legacyLine.isEmpty())
+                legacyLine = lineBytes(PadWire::encodeLegacyLine(*legacy));
             writeLine(*s, legacyLine);
         }
     }
@@ -486,8 +597,8 @@ void PadServer::onTick()
             }
             continue;
         }
-        if (s->version < 2)
-            continue; // protocol-1 pads send nothing while idle
+        if (s->version < 2 || s->editPending)
+            continue; // protocol-1 pads send nothing while idle; a pad's edit being decoded holds its lines
         const auto silence = now - s->lastSeen;
         if (silence > kSilenceClose) {
             log("応答が無いので切りました: " + s->name);

@@ -32,6 +32,7 @@
 #include "platform/WallClock.h"
 #include "platform/Workspace.h"
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 
@@ -46,6 +47,7 @@
 #include <vector>
 
 class QTcpServer;
+class QThread;
 class QTcpSocket;
 
 namespace corvane {
@@ -76,6 +78,9 @@ public:
     static constexpr std::int64_t kMaxUnsentBytes = 32 * 1024 * 1024;
     // How long a closing connection may take to hand over what was written to it.
     static constexpr std::chrono::seconds kCloseGrace{10};
+    // Lines from authorised pads at least this long (configuration edits) are decoded, checked
+    // and encoded on a worker thread, so that the other pads go on being served meanwhile.
+    static constexpr std::size_t kOffThreadLine = 256 * 1024;
 
     // The permission to send keys, and what keeps it away here.
     static inline const std::string kUntrustedLine = "キーを出す許可が無いので出せませんでした";
@@ -158,6 +163,9 @@ public:
         int pairFailures = 0;
         // Set when the connection is being closed: nothing more is read or handled.
         bool closing = false;
+        // A long line of this pad is being decoded away from the event loop: nothing more of
+        // the connection is read or handled until it is, so its messages keep their order.
+        bool editPending = false;
 
         Session(SessionId id, QTcpSocket* connection, std::chrono::milliseconds now);
         // The peer's address as text ("192.168.1.5", "fe80::1"; an IPv4 peer of the dual-stack
@@ -253,7 +261,7 @@ signals:
 
 private:
     // What pads send, and what goes back to them: reached only through their connections.
-    void handle(const PadEvent& event, Session& session);
+    void handle(PadEvent& event, Session& session);
     void sendLegacy(Session& session, const HostEvent& event);
     // Every authorised pad: protocol 2 and later get `message`, protocol 1 `legacy` when given.
     void broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy);
@@ -290,8 +298,24 @@ private:
     void listenerReady();
     void accept();
     void receive(const std::shared_ptr<Session>& session);
+    // Handles the complete lines waiting in the session's decoder; false when it stopped for a
+    // line decoded away, or because the connection is closing.
+    bool takeLines(const std::shared_ptr<Session>& session);
+
+    // A long line decoded away from the event loop, and what becomes of it.
+    struct DecodedLine {
+        std::optional<PadEvent> event;
+        // For a configuration edit: the successor of the revision it names, ready to store.
+        std::optional<ConfigStore::Prepared> edit;
+    };
+    static DecodedLine decodeLine(std::string line);
+    void decodeAway(Session& session, std::string line);
+    void applyDecoded(SessionId id, DecodedLine decoded);
+    // Gives the heap that a large document left behind back to the system, soon.
+    void trimHeapSoon();
     void connectionEnded(SessionId id);
-    void writeLine(Session& session, const std::string& line);
+    void writeLine(Session& session, const QByteArray& line);
+    static QByteArray lineBytes(std::string line);
     void observeFrontApp();
     void scheduleTick();
     // Whether a new connection may stay, closing an idle one to make room when the limits on
@@ -300,7 +324,7 @@ private:
     std::string trustedText(bool trusted) const;
     bool isLocal(const Session& session) const;
     void handleControl(const PadEvent& event, Session& session);
-    void configEdit(const PadEvent& event, Session& session);
+    void configEdit(PadEvent& event, Session& session);
     void configUpload(Session& session);
     // Tells the pad its edit was not stored and sends it the stored configuration.
     void rejectEdit(Session& session, const std::string& text);
@@ -337,6 +361,12 @@ private:
     StatusMap lastStatus_;
     // When a refusal was last logged, by device id (or name for pads without one).
     std::map<std::string, std::chrono::milliseconds> refusedLogged_;
+    // The thread long lines are decoded on, made with the first one, and what runs there.
+    std::unique_ptr<QThread> worker_;
+    std::unique_ptr<QObject> workerContext_;
+    // The edit that the line being handled was prepared as, when it was decoded away.
+    ConfigStore::Prepared* readyEdit_ = nullptr;
+    bool trimScheduled_ = false;
 };
 
 } // namespace corvane

@@ -41,7 +41,7 @@ const std::string kEditNotWritten = "Mac に設定を保存できなかったの
 
 } // namespace
 
-void PadServer::handle(const PadEvent& event, Session& session)
+void PadServer::handle(PadEvent& event, Session& session)
 {
     if (session.closing)
         return; // refused, or too many wrong codes: what follows does nothing
@@ -96,36 +96,45 @@ void PadServer::handleControl(const PadEvent& event, Session& session)
 {
     if (!event.controlId)
         return;
-    const PadConfig::Control* found = configStore_->config().findControl(*event.controlId);
+    const PadConfig::Control* found = configStore_->findControl(*event.controlId);
     if (!found) {
         // Edited away while held down: what it holds must still go up.
         if (event.kind == Kind::controlUp)
             runner_->releaseRemoved(*event.controlId, session.id);
         return;
     }
-    // A copy: running it may store a new configuration (a remembered volume preset).
-    const PadConfig::Control control = *found;
-    std::string marker;
+    const PadConfig::Control& control = *found;
+    if (event.kind == Kind::controlValue) {
+        runner_->setValue(control, event.value.value_or(0), session.id);
+        return; // many a second while a fader moves: no line
+    }
+    // Taken before the runner goes: releasing a volume preset may store a new configuration,
+    // and `control` goes with the old one.
+    std::string line = session.name + ": ";
+    switch (event.kind) {
+    case Kind::controlDown:
+        line += "↓";
+        break;
+    case Kind::controlUp:
+        line += "↑";
+        break;
+    default:
+        line += "回す " + std::to_string(event.steps.value_or(0));
+        break;
+    }
+    line += " " + label(control, *event.controlId);
     switch (event.kind) {
     case Kind::controlDown:
         runner_->press(control, session.id);
-        marker = "↓";
         break;
     case Kind::controlUp:
         runner_->release(control, session.id);
-        marker = "↑";
         break;
-    case Kind::controlValue:
-        runner_->setValue(control, event.value.value_or(0), session.id);
-        return; // many a second while a fader moves: no line
-    default: {
-        const std::int64_t steps = event.steps.value_or(0);
-        runner_->step(control, steps, session.id);
-        marker = "回す " + std::to_string(steps);
+    default:
+        runner_->step(control, event.steps.value_or(0), session.id);
         break;
     }
-    }
-    log(session.name + ": " + marker + " " + label(control, *event.controlId));
+    log(line);
 }
 
 void PadServer::configUpload(Session& session)
@@ -133,10 +142,14 @@ void PadServer::configUpload(Session& session)
     sendConfig(session); // what the pad sends along is not used
 }
 
-void PadServer::configEdit(const PadEvent& event, Session& session)
+void PadServer::configEdit(PadEvent& event, Session& session)
 {
-    const auto result = event.config ? configStore_->apply(*event.config, event.revision)
-                                     : ConfigStore::ApplyResult::refused;
+    // Decoded once and moved on from there: the document is not copied on its way to the store.
+    auto result = ConfigStore::ApplyResult::refused;
+    if (readyEdit_)
+        result = configStore_->apply(std::move(*readyEdit_), event.revision);
+    else if (event.config)
+        result = configStore_->apply(std::move(*event.config), event.revision);
     switch (result) {
     case ConfigStore::ApplyResult::saved:
         broadcastConfig(); // the sender too: that is how it learns its new revision

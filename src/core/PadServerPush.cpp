@@ -31,18 +31,16 @@ void PadServer::sendConfig(Session& session)
 {
     if (session.version < 2)
         return;
-    HostMessage message;
-    message.kind = HostMessage::Kind::config;
-    message.config = configStore_->config();
-    send(session, message);
+    writeLine(session, configStore_->configLine());
 }
 
 void PadServer::broadcastConfig()
 {
-    HostMessage message;
-    message.kind = HostMessage::Kind::config;
-    message.config = configStore_->config();
-    broadcast(message, std::nullopt);
+    // Encoded once per document; every pad is handed the same bytes.
+    const QByteArray& line = configStore_->configLine();
+    for (auto& [id, s] : sessions_)
+        if (s->authorized && s->version >= 2)
+            writeLine(*s, line);
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "model/ConfigStore.h"
 
 #include "model/AtomicFile.h"
+#include "model/PadWire.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,13 +48,16 @@ ConfigStore::ConfigStore(Setup setup, QObject* parent)
 
 void ConfigStore::load()
 {
+    documentChanged();
     config_ = PadConfig{}; // schema 1, revision 0, no scenes
     // A folder that cannot be made shows up as a failed write.
     QDir().mkpath(QFileInfo(QString::fromStdString(url_)).absolutePath());
 
     if (auto text = readWholeFile(url_)) {
-        if (auto document = json::decodeText<PadConfig>(*text))
+        if (auto document = json::decodeText<PadConfig>(*text)) {
             config_ = std::move(*document); // as read: any schema, the file's revision
+            fileSize_ = text->size();
+        }
         else
             unreadableInPlace_ = true;
     } else {
@@ -63,34 +67,112 @@ void ConfigStore::load()
     if (config_.revision != 0 || !config_.profiles.empty())
         return;
     // The starter is used even when it cannot be written: a restart would make the same one.
-    config_ = starterConfig();
-    if (!write(config_))
+    auto starter = prepare(starterConfig());
+    if (!write(starter.fileText))
         report("設定ファイルを書き込めませんでした: " + url_);
+    config_ = std::move(starter.document);
+    fileSize_ = starter.fileText.size();
+    configLine_ = std::move(starter.line);
+}
+
+ConfigStore::Prepared ConfigStore::prepare(PadConfig document)
+{
+    Prepared p;
+    // One encoding, written out twice: pretty for the file, compact for the pads.
+    Json message = Json::object();
+    message["kind"] = rawValue(HostMessage::Kind::config);
+    message["config"] = document.encode();
+    p.fileText = json::dumpPretty(message["config"]) + "\n";
+    p.line = PadWire::lineBytes(message);
+    p.document = std::move(document);
+    return p;
+}
+
+PadConfig ConfigStore::successorOf(PadConfig&& draft, std::int64_t storedRevision)
+{
+    PadConfig next;
+    next.schemaVersion = 1;
+    next.revision = storedRevision + 1;
+    next.autoSwitch = draft.autoSwitch;
+    next.defaultProfileId = std::move(draft.defaultProfileId);
+    next.profiles = std::move(draft.profiles);
+    return next;
 }
 
 bool ConfigStore::save(PadConfig document)
 {
+    return save(prepare(std::move(document)));
+}
+
+bool ConfigStore::save(Prepared prepared)
+{
     // On disk first: no one may see a revision that a restart would lose.
-    if (!write(document))
+    if (!write(prepared.fileText))
         return false;
-    config_ = std::move(document);
+    documentChanged();
+    const bool dropsLarge = fileSize_ > kLargeDocument;
+    config_ = std::move(prepared.document);
+    fileSize_ = prepared.fileText.size();
+    configLine_ = std::move(prepared.line);
+    std::string().swap(prepared.fileText);
+    if (dropsLarge && onLargeDocumentDropped)
+        onLargeDocumentDropped();
     emit configChanged();
     return true;
 }
 
-bool ConfigStore::write(const PadConfig& document)
+const QByteArray& ConfigStore::configLine() const
+{
+    if (configLine_.isEmpty())
+        configLine_ = prepare(config_).line;
+    return configLine_;
+}
+
+bool ConfigStore::write(const std::string& text)
 {
     writeError_.clear();
     if (unreadableInPlace_ && !setAsideUnreadable()) {
         writeError_ = "unreadable file in the way";
         return false;
     }
-    if (!writeFileAtomically(url_, json::dumpPretty(document.encode()) + "\n", FileAccess::ordinary, &writeError_)) {
+    if (!writeFileAtomically(url_, text, FileAccess::ordinary, &writeError_)) {
         if (writeError_.empty())
             writeError_ = "unknown error";
         return false;
     }
     return true;
+}
+
+void ConfigStore::documentChanged()
+{
+    controlIndex_.clear();
+    controlIndexBuilt_ = false;
+}
+
+namespace {
+
+void indexControls(const std::vector<PadConfig::Control>& controls,
+                   std::unordered_map<std::string_view, const PadConfig::Control*>& index)
+{
+    for (const auto& c : controls) {
+        index.try_emplace(c.id, &c); // an id seen before keeps its earlier control
+        if (c.children)
+            indexControls(*c.children, index);
+    }
+}
+
+} // namespace
+
+const PadConfig::Control* ConfigStore::findControl(const std::string& id) const
+{
+    if (!controlIndexBuilt_) {
+        for (const auto& profile : config_.profiles)
+            for (const auto& page : profile.pages)
+                indexControls(page.controls, controlIndex_);
+        controlIndexBuilt_ = true;
+    }
+    auto it = controlIndex_.find(std::string_view(id));
+    return it == controlIndex_.end() ? nullptr : it->second;
 }
 
 bool ConfigStore::setAsideUnreadable()
@@ -105,14 +187,19 @@ bool ConfigStore::setAsideUnreadable()
     return true;
 }
 
-ConfigStore::ApplyResult ConfigStore::apply(const PadConfig& edit, std::optional<std::int64_t> baseRevision)
+ConfigStore::ApplyResult ConfigStore::apply(PadConfig edit, std::optional<std::int64_t> baseRevision)
 {
-    if (!baseRevision || *baseRevision != config_.revision)
+    if (!baseRevision || *baseRevision != config_.revision || !successor(PadConfig{}))
         return ApplyResult::refused;
-    auto next = successor(edit);
-    if (!next)
+    return apply(prepare(successorOf(std::move(edit), config_.revision)), baseRevision);
+}
+
+ConfigStore::ApplyResult ConfigStore::apply(Prepared edit, std::optional<std::int64_t> baseRevision)
+{
+    if (!baseRevision || *baseRevision != config_.revision || !successor(PadConfig{})
+        || edit.document.revision != config_.revision + 1)
         return ApplyResult::refused;
-    return save(std::move(*next)) ? ApplyResult::saved : ApplyResult::notWritten;
+    return save(std::move(edit)) ? ApplyResult::saved : ApplyResult::notWritten;
 }
 
 std::optional<PadConfig> ConfigStore::successor(const PadConfig& draft) const

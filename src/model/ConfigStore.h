@@ -5,6 +5,7 @@
 
 #include "model/PadConfig.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -43,17 +46,38 @@ public:
 
     // The current document. The reference stays valid, with new content, across saves.
     const PadConfig& config() const { return config_; }
+    // The first control with this id in document order (scenes, pages, then each folder's
+    // controls right after the folder), as PadConfig::findControl finds it, without walking the
+    // document. Null when there is none; the pointer is good until the document changes.
+    const PadConfig::Control* findControl(const std::string& id) const;
     // The configuration file's path.
     const std::string& url() const { return url_; }
+
+    // A document with the two texts it is stored and sent as. Making one is a pure function of
+    // the document, so large ones can be made away from the event loop.
+    struct Prepared {
+        PadConfig document;
+        std::string fileText; // pretty, keys sorted, as the file holds it
+        QByteArray line;      // the compact config message for pads, with its line feed
+    };
+    static Prepared prepare(PadConfig document);
+    // What any writer stores for a new document (see successor), built from a draft that is
+    // given up for it.
+    static PadConfig successorOf(PadConfig&& draft, std::int64_t storedRevision);
 
     // Writes the document, and publishes it once the file holds it. False, with nothing
     // changed, when it could not be written.
     bool save(PadConfig document);
+    bool save(Prepared prepared);
+    // The config message of the current document for pads, encoded once per document.
+    const QByteArray& configLine() const;
     // Why the last write failed, in the system's words; empty after a write that succeeded.
     const std::string& writeError() const { return writeError_; }
 
     // Stores a pad's edit when `baseRevision` is the stored revision, as the next revision.
-    ApplyResult apply(const PadConfig& edit, std::optional<std::int64_t> baseRevision);
+    ApplyResult apply(PadConfig edit, std::optional<std::int64_t> baseRevision);
+    // The same for an edit prepared as the successor of `baseRevision`.
+    ApplyResult apply(Prepared edit, std::optional<std::int64_t> baseRevision);
 
     // What any writer stores for a new document: schema 1, the stored revision plus one, and the
     // draft's autoSwitch, defaultProfileId and profiles. None when the stored revision has no
@@ -69,18 +93,30 @@ public:
 
     std::function<void(const std::string&)> log;
 
+    // Documents larger than this, as written, leave a lot of freed heap behind when replaced.
+    static constexpr std::size_t kLargeDocument = 1 << 20;
+    // Called when a new document replaced one of more than kLargeDocument bytes.
+    std::function<void()> onLargeDocumentDropped;
+
 signals:
     // Every new document, announced as soon as it is set.
     void configChanged();
 
 private:
     void load();
-    bool write(const PadConfig& document);
+    bool write(const std::string& text);
     // Sets the unreadable file aside; false when it is still in the way.
     bool setAsideUnreadable();
     void report(const std::string& line) const;
 
+    void documentChanged();
+
     PadConfig config_;
+    std::size_t fileSize_ = 0;        // bytes of config_ as written
+    mutable QByteArray configLine_;    // empty until asked for
+    // Control id -> the control in config_, built on the first lookup after a change.
+    mutable std::unordered_map<std::string_view, const PadConfig::Control*> controlIndex_;
+    mutable bool controlIndexBuilt_ = false;
     std::string url_;
     std::string writeError_;
     std::vector<std::string> preferredLanguages_;

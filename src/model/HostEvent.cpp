@@ -6,6 +6,7 @@ HostEvent HostEvent::decode(const Json& v)
 {
     using namespace json;
     requireDepth(v);
+    DepthChecked checked;
     object(v);
     HostEvent e;
     e.kind = decodeStrict<Kind>(requiredMember(v, "kind"));

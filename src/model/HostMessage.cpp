@@ -6,6 +6,7 @@ HostMessage HostMessage::decode(const Json& v)
 {
     using namespace json;
     requireDepth(v);
+    DepthChecked checked;
     object(v);
     HostMessage m;
     m.kind = decodeLenient<Kind>(requiredMember(v, "kind"));

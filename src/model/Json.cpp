@@ -70,8 +70,17 @@ int valueDepth(const Json& value, int limit)
     return valueDepthFrom(value, 1, limit);
 }
 
+namespace {
+thread_local int depthCheckedScopes = 0;
+}
+
+DepthChecked::DepthChecked() { ++depthCheckedScopes; }
+DepthChecked::~DepthChecked() { --depthCheckedScopes; }
+
 void requireDepth(const Json& value)
 {
+    if (depthCheckedScopes > 0)
+        return;
     if (valueDepth(value) > kMaxDepth)
         throw DecodeError("nested too deeply");
 }

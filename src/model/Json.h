@@ -38,8 +38,20 @@ int valueDepth(const Json& value, int limit = kMaxDepth);
 // kMaxDepth. The depth is checked before the parser builds anything.
 std::optional<Json> parse(std::string_view text);
 
-// Throws DecodeError when the value nests deeper than kMaxDepth.
+// Throws DecodeError when the value nests deeper than kMaxDepth. Does nothing inside a
+// DepthChecked scope.
 void requireDepth(const Json& value);
+
+// While one lives, the value being decoded on this thread is known to be within kMaxDepth
+// (checked by parse, or by the decoder of an enclosing record), so nested decoders need not
+// walk it again.
+class DepthChecked {
+public:
+    DepthChecked();
+    ~DepthChecked();
+    DepthChecked(const DepthChecked&) = delete;
+    DepthChecked& operator=(const DepthChecked&) = delete;
+};
 
 // Compact and pretty text. Invalid UTF-8 in strings (from system names) is replaced rather than
 // thrown on.
@@ -136,6 +148,7 @@ std::optional<T> decodeText(std::string_view text)
     if (!value)
         return std::nullopt;
     try {
+        DepthChecked checked;
         return T::decode(*value);
     } catch (const DecodeError&) {
         return std::nullopt;

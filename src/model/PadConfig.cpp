@@ -346,6 +346,7 @@ PadConfig PadConfig::decode(const Json& v)
 {
     // Bounds every recursive walk below (decode, encode, equality, lookups).
     requireDepth(v);
+    DepthChecked checked;
     object(v);
     PadConfig c;
     c.schemaVersion = requiredInt(v, "schemaVersion");

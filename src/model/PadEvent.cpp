@@ -13,6 +13,7 @@ PadEvent PadEvent::decode(const Json& v)
 {
     using namespace json;
     requireDepth(v);
+    DepthChecked checked;
     object(v);
     PadEvent e;
     e.kind = decodeLenient<Kind>(requiredMember(v, "kind"));

@@ -43,6 +43,22 @@ std::string lineOf(const Message& message)
 
 std::string encodeLine(const HostMessage& message) { return lineOf(message); }
 
+QByteArray lineBytes(const Json& message)
+{
+    std::string text;
+    try {
+        if (allNumbersFinite(message))
+            text = json::dumpCompact(message);
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    QByteArray line;
+    line.reserve(static_cast<qsizetype>(text.size()) + 1);
+    line.append(text.data(), static_cast<qsizetype>(text.size()));
+    line.append('\n');
+    return line;
+}
+
 std::string encodeLegacyLine(const HostEvent& event) { return lineOf(event); }
 
 } // namespace corvane::PadWire

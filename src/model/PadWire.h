@@ -7,6 +7,8 @@
 #include "model/Json.h"
 #include "model/PadEvent.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -25,6 +27,12 @@ inline constexpr std::int64_t kAuthorisedLimit = 16'777'216;
 std::string encodeLine(const HostMessage& message);
 // The same for a protocol-1 pad.
 std::string encodeLegacyLine(const HostEvent& event);
+// An encoded message as the bytes of one line; a value that cannot be written gives a lone line
+// feed, as above.
+QByteArray lineBytes(const Json& message);
+
+// A buffer that held a line this long gives its memory back once the line is cut.
+inline constexpr std::size_t kShrinkAfter = 1 << 20;
 
 // Cuts one connection's byte stream into lines and decodes each as a Message (with a
 // `static Message decode(const Json&)`). Each byte is searched for a line feed once: `scanned`
@@ -35,6 +43,7 @@ struct BasicLineDecoder {
     std::int64_t scanned = 0;           // leading bytes of `buffer` known to hold no line feed
     std::int64_t limit = kDefaultLimit; // most waiting bytes allowed
     bool overflowed = false;            // set when the waiting bytes passed `limit`; never cleared
+    std::size_t consumed = 0;           // leading bytes of `buffer` already handed out as lines
 
     // Appends a received chunk and returns the messages of the lines it completed, in order.
     // Lines that do not decode are dropped. Messages are returned even when this chunk also
@@ -42,6 +51,7 @@ struct BasicLineDecoder {
     std::vector<Message> feed(std::string_view chunk)
     {
         std::vector<Message> out;
+        out.reserve(lineFeedsIn(chunk));
         for (auto& line : feedLines(chunk))
             if (line)
                 out.push_back(std::move(*line));
@@ -53,28 +63,57 @@ struct BasicLineDecoder {
     std::vector<std::optional<Message>> feedLines(std::string_view chunk)
     {
         std::vector<std::optional<Message>> out;
-        buffer.append(chunk.data(), chunk.size());
-        std::size_t lineStart = 0;
-        std::size_t searchFrom = static_cast<std::size_t>(std::clamp<std::int64_t>(
-            scanned, 0, static_cast<std::int64_t>(buffer.size())));
-        bool cut = false;
-        for (std::size_t lf; (lf = buffer.find('\n', searchFrom)) != std::string::npos;) {
-            std::string_view line(buffer.data() + lineStart, lf - lineStart);
-            if (line.find_first_not_of(" \t\r") != std::string_view::npos)
-                out.push_back(json::decodeText<Message>(line));
-            cut = true;
-            lineStart = lf + 1;
-            searchFrom = lineStart;
-        }
-        if (cut)
-            buffer.erase(0, lineStart);
-        scanned = static_cast<std::int64_t>(buffer.size());
-        if (scanned > limit) {
-            std::string().swap(buffer); // let the memory go as well
-            scanned = 0;
-            overflowed = true;
-        }
+        out.reserve(lineFeedsIn(chunk));
+        append(chunk);
+        while (auto line = nextLine())
+            if (!blank(*line))
+                out.push_back(json::decodeText<Message>(*line));
         return out;
+    }
+
+    // For callers that decode lines themselves, or stop between them: append a chunk, then take
+    // lines until there are none. A line is good until the next call. When no complete line is
+    // left, the bytes handed out are dropped and the limit is checked.
+    void append(std::string_view chunk) { buffer.append(chunk.data(), chunk.size()); }
+
+    std::optional<std::string_view> nextLine()
+    {
+        std::size_t from = std::max(consumed, static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                                  scanned, 0, static_cast<std::int64_t>(buffer.size()))));
+        std::size_t lf = buffer.find('\n', from);
+        if (lf == std::string::npos) {
+            compact();
+            scanned = static_cast<std::int64_t>(buffer.size());
+            if (scanned > limit) {
+                std::string().swap(buffer); // let the memory go as well
+                scanned = 0;
+                overflowed = true;
+            }
+            return std::nullopt;
+        }
+        std::string_view line(buffer.data() + consumed, lf - consumed);
+        consumed = lf + 1;
+        scanned = static_cast<std::int64_t>(consumed);
+        return line;
+    }
+
+    // Drops the bytes already handed out as lines, and the room a long line took.
+    void compact()
+    {
+        if (consumed == 0)
+            return;
+        buffer.erase(0, consumed);
+        scanned = std::max<std::int64_t>(0, scanned - static_cast<std::int64_t>(consumed));
+        consumed = 0;
+        if (buffer.capacity() >= kShrinkAfter && buffer.size() < buffer.capacity() / 4)
+            std::string(buffer).swap(buffer);
+    }
+
+    static bool blank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+    static std::size_t lineFeedsIn(std::string_view chunk)
+    {
+        return static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
     }
 };
 

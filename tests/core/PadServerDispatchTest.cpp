@@ -430,3 +430,42 @@ TEST_F(Dispatch, NothingRunsAfterARefusalInTheSameWrite)
     EXPECT_TRUE(h.input.events.empty());
     EXPECT_FALSE(h.logged("接続: Pad（版 2）"));
 }
+
+// An edit long enough to be decoded away from the event loop: the sender's next lines wait for
+// it (an edit based on the revision it makes is accepted), and a stale one is still refused.
+TEST_F(Dispatch, ALongEditKeepsTheOrderOfTheSendersLines)
+{
+    start();
+    auto a = localPad("A");
+    auto b = localPad("B");
+
+    PadEvent big = edit(kRevision);
+    auto& controls = big.config->profiles[0].pages[0].controls;
+    for (int i = 0; controls.size() < 3000; ++i) {
+        PadConfig::Control c("X" + std::to_string(i));
+        c.title = std::string(120, 'x');
+        controls.push_back(c);
+    }
+    const std::string bigLine = json::dumpCompact(big.encode()) + "\n";
+    ASSERT_GE(bigLine.size(), PadServer::kOffThreadLine);
+    PadEvent next = edit(kRevision + 1);
+    next.config->profiles[0].name = "Second";
+    const std::size_t from = h.logLines().size();
+    a->sendRaw(bigLine + json::dumpCompact(next.encode()) + "\n");
+
+    auto toA = a->sync();
+    EXPECT_EQ(kindsOf(toA), (std::vector<std::string>{"config", "config"}));
+    const auto stored = server().configStore().config();
+    EXPECT_EQ(stored.revision, kRevision + 2);
+    EXPECT_EQ(stored.profiles[0].name, "Second");
+    ASSERT_EQ(configsOf(toA).size(), 2u);
+    EXPECT_EQ(configsOf(toA)[0].profiles[0].pages[0].controls.size(), 3000u);
+    EXPECT_EQ(configsOf(toA)[1], stored);
+    EXPECT_EQ(configsOf(b->sync()).size(), 2u);
+    EXPECT_EQ(linesSince(from), (std::vector<std::string>{"A: 設定の直し（版 41 から）", "A: 設定の直し（版 42 から）"}));
+
+    // Based on a revision that has gone by: refused like a short one.
+    a->sendRaw(bigLine);
+    EXPECT_EQ(kindsOf(a->sync()), (std::vector<std::string>{"editRejected", "config"}));
+    EXPECT_EQ(server().configStore().config(), stored);
+}

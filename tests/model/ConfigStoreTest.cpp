@@ -507,3 +507,37 @@ TEST(ConfigStoreStarter, StartersDifferOnlyInTexts)
 }
 
 } // namespace
+
+// The store's lookup agrees with a walk of the document: the first control in document order,
+// a folder's controls coming right after the folder, and it follows every new document.
+TEST_F(ConfigStoreTest, FindControlTakesTheFirstInDocumentOrderAndFollowsSaves)
+{
+    seed(R"({"schemaVersion": 1, "revision": 3, "autoSwitch": false, "profiles": [
+      {"id": "P1", "name": "a", "apps": [], "pages": [
+        {"id": "G1", "name": "1", "layouts": [], "controls": [
+          {"id": "F", "kind": "folder", "title": "folder", "children": [
+            {"id": "X", "kind": "button", "title": "in folder"},
+            {"id": "F", "kind": "button", "title": "child named like its folder"}]},
+          {"id": "X", "kind": "button", "title": "after folder"},
+          {"id": "Y", "kind": "toggle", "title": "first page"}]}]},
+      {"id": "P2", "name": "b", "apps": [], "pages": [
+        {"id": "G2", "name": "1", "layouts": [], "controls": [
+          {"id": "Y", "kind": "button", "title": "second scene"},
+          {"id": "Z", "kind": "fader", "title": "only here"}]}]}]})");
+    auto store = open();
+    ASSERT_EQ(store->config().revision, 3);
+    for (const char* id : {"F", "X", "Y", "Z", "missing"}) {
+        const auto* walked = store->config().findControl(id);
+        EXPECT_EQ(store->findControl(id), walked) << id;
+    }
+    EXPECT_EQ(store->findControl("X")->title, "in folder");
+    EXPECT_EQ(store->findControl("F")->title, "folder");
+
+    PadConfig next = *store->successor(store->config());
+    next.profiles.erase(next.profiles.begin());
+    next.profiles.front().pages.front().controls.front().title = "now first";
+    ASSERT_TRUE(store->save(std::move(next)));
+    ASSERT_NE(store->findControl("Y"), nullptr);
+    EXPECT_EQ(store->findControl("Y")->title, "now first");
+    EXPECT_EQ(store->findControl("X"), nullptr);
+}

@@ -194,3 +194,25 @@ TEST(PadWireEncode, AnUnencodableMessageIsALoneLineFeed)
 }
 
 } // namespace
+
+// A reader that stops between lines finds the rest in order later; the room a long line took is
+// given back once it has been cut.
+TEST(PadWireLineDecoder, LinesTakenOneAtATimeAndALongLinesRoomGivenBack)
+{
+    PadWire::LineDecoder d;
+    d.limit = PadWire::kAuthorisedLimit;
+    const std::string longLine = R"({"kind":"text","text":")" + std::string(3'000'000, 'a') + "\"}";
+    d.append(longLine + "\n" + R"({"kind":"ping"})" "\n" R"({"kind")");
+    auto first = d.nextLine();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), longLine.size());
+    d.compact(); // the caller stops here for a while
+    EXPECT_LT(d.buffer.capacity(), PadWire::kShrinkAfter);
+    auto second = d.nextLine();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, R"({"kind":"ping"})");
+    EXPECT_FALSE(d.nextLine());
+    EXPECT_EQ(d.buffer, R"({"kind")");
+    EXPECT_EQ(d.scanned, 7);
+    EXPECT_FALSE(d.overflowed);
+}

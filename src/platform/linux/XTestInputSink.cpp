@@ -115,7 +115,9 @@ struct XTestInputSink::Impl {
     int minKeycode = 0;
     int maxKeycode = 0;
     int perKeycode = 0;
-    std::vector<KeySym> keymap; // copy of the server's, refreshed before every operation
+    std::vector<KeySym> keymap; // copy of the server's
+    bool keymapStale = true;    // read it again before the next use
+    int keymapReads = 0;
 
     struct Borrowed {
         KeySym sym = NoSymbol; // NoSymbol: free
@@ -145,16 +147,29 @@ struct XTestInputSink::Impl {
         return true;
     }
 
-    // Reads the keymap afresh (the layout may have changed) and keeps the borrowed keycodes in
-    // step with it. Pending events (mapping changes) are consumed so they don't pile up.
+    // Keeps the keymap and the borrowed keycodes in step with the server. The map is read again
+    // only after the server said it changed (MappingNotify, which our own borrowing causes as
+    // well): reading it costs a round trip, and a key press should cost none. Looking for the
+    // notice reads what has already arrived and does not wait.
     void refresh()
     {
         while (XPending(display) > 0) {
             XEvent ev;
             XNextEvent(display, &ev);
-            if (ev.type == MappingNotify)
+            if (ev.type == MappingNotify) {
                 XRefreshKeyboardMapping(&ev.xmapping);
+                if (ev.xmapping.request == MappingKeyboard)
+                    keymapStale = true;
+            }
         }
+        if (keymapStale)
+            readKeymap();
+    }
+
+    void readKeymap()
+    {
+        keymapStale = false;
+        ++keymapReads;
         int count = maxKeycode - minKeycode + 1;
         int per = 0;
         KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), count, &per);
@@ -317,6 +332,11 @@ XTestInputSink::~XTestInputSink()
         XSync(d->display, False);
     }
     XCloseDisplay(d->display);
+}
+
+int XTestInputSink::keymapReads() const
+{
+    return d->keymapReads;
 }
 
 bool XTestInputSink::trusted()

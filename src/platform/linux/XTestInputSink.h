@@ -39,6 +39,9 @@ public:
     // Wheel steps sent for one scroll at the most.
     static constexpr int maxWheelStepsPerScroll = 100;
 
+    // How many times the keyboard map was read from the server (for tests of keeping it).
+    int keymapReads() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace corvane;
 using test::XInputWatcher;
@@ -189,6 +193,52 @@ TEST_F(XTest, KeysStillHeldAreLetGoWhenTheBackendCloses)
     auto released = XInputWatcher::describe(watcher.waitFor(2));
     std::sort(released.begin(), released.end());
     EXPECT_EQ(released, (Seen{"-Shift_L", "-a"}));
+}
+
+TEST_F(XTest, TheKeymapIsKeptUntilTheServerSaysItChanged)
+{
+    for (int i = 0; i < 10; ++i)
+        injector.tap(0, {}); // a
+    auto taps = watcher.waitFor(20);
+    ASSERT_EQ(taps.size(), 20u);
+    const unsigned keyOfA = taps.front().keycode;
+    EXPECT_EQ(XInputWatcher::describe(taps.front()), "+a");
+    EXPECT_EQ(sink.keymapReads(), 1);
+
+    // Another client swaps "a" and "b": the next tap must find "a" on its new key.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const KeyCode a = XKeysymToKeycode(other, XK_a), b = XKeysymToKeycode(other, XK_b);
+    ASSERT_EQ(a, keyOfA);
+    KeySym rowA[2] = {XK_b, XK_B}, rowB[2] = {XK_a, XK_A};
+    XChangeKeyboardMapping(other, a, 2, rowA, 1);
+    XChangeKeyboardMapping(other, b, 2, rowB, 1);
+    XSync(other, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    injector.tap(0, {});
+    auto swapped = watcher.waitFor(2);
+    ASSERT_EQ(swapped.size(), 2u);
+    EXPECT_EQ(XInputWatcher::describe(swapped.front()), "+a");
+    EXPECT_EQ(swapped.front().keycode, b);
+    EXPECT_EQ(sink.keymapReads(), 2);
+
+    KeySym backA[2] = {XK_a, XK_A}, backB[2] = {XK_b, XK_B};
+    XChangeKeyboardMapping(other, a, 2, backA, 1);
+    XChangeKeyboardMapping(other, b, 2, backB, 1);
+    XSync(other, False);
+    XCloseDisplay(other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    // Our own borrowing of a keycode for a symbol outside the layout is followed as well.
+    injector.type("é");
+    EXPECT_EQ(XInputWatcher::typed(watcher.waitFor(2)), "é");
+    const int afterTyping = sink.keymapReads();
+    injector.tap(0, {});
+    auto again = watcher.waitFor(2);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(XInputWatcher::describe(again.front()), "+a");
+    EXPECT_EQ(again.front().keycode, a);
+    EXPECT_GT(sink.keymapReads(), afterTyping);
 }
 
 TEST(XTestInQt, ALineEditReceivesTheTappedAndTypedText)
