@@ -167,6 +167,19 @@ TEST_F(DeviceFrameTest, ShowsTopLevelTilesInsideTheGridAndFreeCellsElsewhere)
     EXPECT_TRUE(frame->shownTiles().empty());
     EXPECT_FALSE(frame->showsEmptyCell(0, 0)); // V reaches from (-3, -3) over the whole grid
     EXPECT_FALSE(frame->grab().isNull());
+    // Dragging such a control marks at most the grid.
+    model->setDragging("K");
+    test::dragEnter(grid(), *test::itemData(DragPayload::control("K")), cell(2, 2));
+    ASSERT_TRUE(frame->hover());
+    EXPECT_EQ(frame->hover()->x, 0);
+    EXPECT_EQ(frame->hover()->w, kMax);
+    EXPECT_FALSE(frame->grab().isNull());
+    test::dropOn(grid(), *test::itemData(DragPayload::control("K")), cell(2, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(beeps.count(), 1); // it cannot move anywhere
+    ASSERT_TRUE(frame->refused());
+    EXPECT_EQ(frame->refused()->w, kMax);
+    EXPECT_FALSE(frame->grab().isNull());
 }
 
 TEST_F(DeviceFrameTest, OutlineIsAccentOnlyForTheModelsDevice)
