@@ -2,7 +2,9 @@
 #include "gui/canvas/DeviceFrame.h"
 #include "gui/canvas/EditorTile.h"
 #include "gui/settings/DarkAppearance.h"
+#include "control/OBSClient.h"
 #include "support/CanvasDrops.h"
+#include "support/FakeOBSServer.h"
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
 
@@ -165,6 +167,19 @@ TEST_F(DeviceFrameTest, ShowsTopLevelTilesInsideTheGridAndFreeCellsElsewhere)
     EXPECT_TRUE(frame->shownTiles().empty());
     EXPECT_FALSE(frame->showsEmptyCell(0, 0)); // V reaches from (-3, -3) over the whole grid
     EXPECT_FALSE(frame->grab().isNull());
+    // Dragging such a control marks at most the grid.
+    model->setDragging("K");
+    test::dragEnter(grid(), *test::itemData(DragPayload::control("K")), cell(2, 2));
+    ASSERT_TRUE(frame->hover());
+    EXPECT_EQ(frame->hover()->x, 0);
+    EXPECT_EQ(frame->hover()->w, kMax);
+    EXPECT_FALSE(frame->grab().isNull());
+    test::dropOn(grid(), *test::itemData(DragPayload::control("K")), cell(2, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(beeps.count(), 1); // it cannot move anywhere
+    ASSERT_TRUE(frame->refused());
+    EXPECT_EQ(frame->refused()->w, kMax);
+    EXPECT_FALSE(frame->grab().isNull());
 }
 
 TEST_F(DeviceFrameTest, OutlineIsAccentOnlyForTheModelsDevice)
@@ -272,6 +287,28 @@ TEST_F(DeviceFrameTest, AnApplicationFromAFileManagerBecomesAButton)
     QCoreApplication::processEvents();
     EXPECT_EQ(model->currentPage()->controls.back().title, "GIMP");
     EXPECT_EQ(placement(model->currentPage()->controls.back().id)->x, 2);
+}
+
+TEST_F(DeviceFrameTest, OBSSceneItemsAreMadeWithTheScenesOBSOffersAtTheDrop)
+{
+    test::FakeOBSServer obs;
+    obs.scenes = {{"配信", 0}, {"休憩", 1}};
+    obs.currentScene = "配信";
+    h.defaults.set(OBSClient::kEnabledKey, true);
+    h.defaults.set(OBSClient::kPortKey, std::int64_t(obs.port()));
+    start();
+    ASSERT_TRUE(test::FakeOBSServer::waitFor([&] { return h.receiver->obsStatus().scenes.size() == 2; }));
+    model->setDragging("palette:obsScene:休憩");
+    auto data = test::itemData(DragPayload::palette("obsScene:休憩"));
+    test::dragEnter(grid(), *data, cell(1, 4));
+    EXPECT_EQ(frame->hover(), (Target{1, 4, 1, 1, true}));
+    EXPECT_EQ(toolbox.lastScenes, h.receiver->obsStatus().scenes);
+    toolbox.lastScenes.clear();
+    test::dropOn(grid(), *data, cell(1, 4));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolbox.lastScenes, h.receiver->obsStatus().scenes);
+    EXPECT_EQ(model->currentPage()->controls.back().title, "休憩");
+    EXPECT_EQ(beeps.count(), 0);
 }
 
 TEST_F(DeviceFrameTest, ARefusedDropBeepsAndIsMarkedFor1200Milliseconds)

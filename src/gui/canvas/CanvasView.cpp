@@ -191,9 +191,7 @@ CanvasView::CanvasView(SettingsModel& model, const ShortcutCatalog& catalog, QWi
         newScene_ = new QPushButton(kNewScene);
         connect(newScene_, &QPushButton::clicked, this, [this] { model_.newProfile(); });
         actions->addWidget(newScene_);
-        fromCatalogue_ = new QToolButton;
-        fromCatalogue_->setText(kFromCatalogue);
-        fromCatalogue_->setPopupMode(QToolButton::InstantPopup);
+        fromCatalogue_ = new QPushButton(kFromCatalogue);
         fromCatalogue_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         catalogueMenu_ = new QMenu(fromCatalogue_);
         for (const auto& library : catalog_.libraries()) {
@@ -204,6 +202,8 @@ CanvasView::CanvasView(SettingsModel& model, const ShortcutCatalog& catalog, QWi
             });
         }
         fromCatalogue_->setMenu(catalogueMenu_);
+        for (QPushButton* button : {newScene_, fromCatalogue_})
+            button->setMinimumSize(button->sizeHint().width() + 24, 30);
         actions->addWidget(fromCatalogue_);
         actions->addStretch(1);
         column->addLayout(actions);

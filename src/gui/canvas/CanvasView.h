@@ -57,7 +57,7 @@ public:
     QToolButton& backButton() const { return *back_; }
     QLabel& folderTitle() const { return *folderTitle_; }
     QPushButton& newSceneButton() const { return *newScene_; }
-    QToolButton& catalogueButton() const { return *fromCatalogue_; }
+    QPushButton& catalogueButton() const { return *fromCatalogue_; }
     QMenu& catalogueMenu() const { return *catalogueMenu_; }
     // The notice capsule: shown while the model has a notice (and while it fades out).
     QLabel& noticeCapsule() const { return *notice_; }
@@ -85,7 +85,7 @@ private:
     DeviceFrame* frame_ = nullptr;
     PageBar* pageBar_ = nullptr;
     QPushButton* newScene_ = nullptr;
-    QToolButton* fromCatalogue_ = nullptr;
+    QPushButton* fromCatalogue_ = nullptr;
     QMenu* catalogueMenu_ = nullptr;
     QLabel* notice_ = nullptr;
     QGraphicsOpacityEffect* noticeOpacity_ = nullptr;

@@ -142,7 +142,6 @@ FolderCanvas::FolderCanvas(SettingsModel& model, int columns, double cell, QWidg
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(8);
-    stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hint_ = new QLabel(kHint);
     hint_->setTextFormat(Qt::PlainText);
     hint_->setWordWrap(true);
@@ -154,7 +153,7 @@ FolderCanvas::FolderCanvas(SettingsModel& model, int columns, double cell, QWidg
     hint_->setPalette(palette);
     stack->addWidget(hint_);
     grid_ = new FolderGrid(*this);
-    stack->addWidget(grid_, 0, Qt::AlignHCenter);
+    stack->addWidget(grid_, 0, Qt::AlignLeft);
     stack->addStretch(1);
     scroll_->setWidget(content);
 

@@ -47,7 +47,7 @@ void PageBar::rebuild()
         auto* button = new QPushButton;
         button->setFixedSize(26, 22);
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(this->font().pointSizeF() * 0.95);
+        font.setPointSizeF(this->font().pointSizeF());
         button->setFont(font);
         button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QPushButton::clicked, this, [this, index] { choose(index); });
