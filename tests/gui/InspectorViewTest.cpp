@@ -114,6 +114,7 @@ TEST_F(InspectorViewTest, EachKindShowsItsRows)
         EXPECT_EQ(inspector().functionPicker() != nullptr, row.function) << row.id;
         EXPECT_EQ(inspector().targetEditor() != nullptr, row.target) << row.id;
     }
+    EXPECT_FALSE(page.model->dirty()) << "showing never writes";
 
     // A button without an action: the kind menu without "なし" and nothing below it.
     select("btn-new");
@@ -121,6 +122,15 @@ TEST_F(InspectorViewTest, EachKindShowsItsRows)
     ASSERT_TRUE(fresh && fresh->kindPicker());
     EXPECT_EQ(fresh->kindPicker()->findText(ActionEditor::kUnset), -1);
     EXPECT_EQ(fresh->kindPicker()->findText(QStringLiteral("なし")), -1);
+    // Choosing a kind there gives the button its action: the kind menu goes away.
+    fresh->kindPicker()->setCurrentIndex(fresh->kindPicker()->findText(QStringLiteral("定型文")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(page.control("btn-new")->action);
+    EXPECT_EQ(page.control("btn-new")->action->kind, PadConfig::ActionKind::text);
+    ASSERT_TRUE(inspector().actionEditor(&Control::action));
+    EXPECT_FALSE(inspector().actionEditor(&Control::action)->kindPicker());
+    EXPECT_EQ(panel.categoryLabel()->text(), QStringLiteral("道具箱：定型文"));
+    page.model->updateSelectedControl([](Control& c) { c.action.reset(); });
     // With an action: only the action's editor, no kind menu.
     select("btn-key");
     ASSERT_TRUE(inspector().actionEditor(&Control::action));
@@ -147,14 +157,18 @@ TEST_F(InspectorViewTest, EachKindShowsItsRows)
     ASSERT_TRUE(inspector().unknownNote());
     EXPECT_EQ(inspector().unknownNote()->text(), QStringLiteral("この種類はまだ Mac で直せません"));
     EXPECT_EQ(inspector().titleField()->text(), QStringLiteral("新しい種類"));
-    EXPECT_FALSE(page.model->dirty()) << "showing never writes";
 }
 
 TEST_F(InspectorViewTest, RemovingAFadersTargetShowsTheStepSectionsIncreaseFirst)
 {
     select("fader-vol");
     ASSERT_TRUE(inspector().targetEditor());
-    inspector().functionPicker()->choose(KnobFunction::shortcuts);
+    // Through the picker's own signal: the rows it sits among are rebuilt while it reports.
+    KnobFunctionPicker* function = inspector().functionPicker();
+    const int row = function->findData(QStringLiteral("shortcuts"));
+    function->setCurrentIndex(row);
+    emit function->activated(row);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(inspector().targetEditor());
     EXPECT_EQ(inspector().sectionTitles(), (QStringList{"上へ 1 目盛り", "下へ 1 目盛り"}));
     EXPECT_TRUE(inspector().actionEditor(&Control::increase));

@@ -132,6 +132,9 @@ TEST(InspectorScreenshots, SelectedPanelStates)
     host.shot("folder", QStringLiteral("panel-folder"));
     host.shot("odd", QStringLiteral("panel-unknown"));
     host.shot("btn-image", QStringLiteral("panel-picture-face"));
+    // At the height the settings window gives the panel at first: the form scrolls.
+    host.window.resize(720, 230);
+    host.shot("toggle", QStringLiteral("panel-at-ideal-height"));
     EXPECT_TRUE(host.panel->header()->isVisible());
 }
 

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,8 +159,8 @@ protected:
         plate.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         if (isChecked())
             p.fillPath(plate, QColor(0x63, 0x63, 0x66));
-        else if (underMouse())
-            p.fillPath(plate, QColor(0x3A, 0x3A, 0x3C));
+        else
+            p.fillPath(plate, underMouse() ? QColor(0x48, 0x48, 0x4A) : QColor(0x33, 0x33, 0x35));
         if (hasFocus()) {
             p.setPen(QPen(accentColor(), 1.5));
             p.drawPath(plate);
@@ -369,6 +370,9 @@ void InspectorView::addActionEditor(ActionBinding::Slot slot, bool allowNone, bo
 {
     auto* editor =
         new ActionEditor(ActionBinding::selectedControl(model_, slot), services_, scenes_, allowNone, showPicker);
+    // A slot without "なし" and no action yet shows that nothing is chosen.
+    if (QComboBox* picker = editor->kindPicker())
+        picker->setPlaceholderText(ActionEditor::kUnset);
     actionEditors_.emplace_back(slot, editor);
     form_->addRow(editor);
 }
@@ -432,6 +436,7 @@ void InspectorView::buildForm(const PadConfig::Control& control)
     case Kind::knob: {
         addSizePicker(control);
         style_ = new StylePicker(model_, control);
+        style_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         form_->addRow(rowLabel(QStringLiteral("デザイン")), style_);
         function_ = new KnobFunctionPicker(model_, control);
         form_->addRow(rowLabel(QStringLiteral("機能")), function_);
@@ -464,6 +469,7 @@ void InspectorView::buildForm(const PadConfig::Control& control)
         folder_->setAutoDefault(false);
         const std::string id = control.id;
         connect(folder_, &QPushButton::clicked, this, [this, id] { model_.openFolder(id); });
+        folder_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         form_->addRow(rowLabel(QStringLiteral("中身")), folder_);
         break;
     }
@@ -526,13 +532,44 @@ void InspectorView::refreshValues(const PadConfig::Control& control)
     if (target_)
         target_->refresh();
     refreshSize(control);
+    alignLabels();
     if (folder_) {
         const std::size_t count = control.children ? control.children->size() : 0;
         const QString text = QStringLiteral("フォルダを開く（") + QString::number(count) + QStringLiteral(" 個）");
         if (folder_->text() != text) {
             folder_->setText(text);
             folder_->setAccessibleName(text);
+            folder_->setMinimumWidth(folder_->fontMetrics().horizontalAdvance(text) + 32);
         }
+    }
+}
+
+void InspectorView::alignLabels()
+{
+    // The editors of the sections and the value target lay out their own forms: their labels
+    // take the width of the widest label anywhere, so every field starts at one edge.
+    std::vector<QFormLayout*> forms{form_};
+    auto add = [&forms](QWidget* w) {
+        if (auto* f = w ? qobject_cast<QFormLayout*>(w->layout()) : nullptr)
+            forms.push_back(f);
+    };
+    for (auto& [slot, editor] : actionEditors_)
+        add(editor);
+    add(target_);
+    std::vector<QWidget*> labels;
+    int width = 0;
+    for (QFormLayout* f : forms)
+        for (int row = 0; row < f->rowCount(); ++row)
+            if (QLayoutItem* item = f->itemAt(row, QFormLayout::LabelRole))
+                if (QWidget* label = item->widget(); label && !label->isHidden()) {
+                    labels.push_back(label);
+                    width = std::max(width, label->sizeHint().width());
+                }
+    for (QWidget* label : labels) {
+        if (auto* text = qobject_cast<QLabel*>(label); text && text->alignment() != (Qt::AlignRight | Qt::AlignVCenter))
+            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (label->minimumWidth() != width)
+            label->setMinimumWidth(width);
     }
 }
 

@@ -110,6 +110,7 @@ private:
     void addSection(const QString& title, ActionBinding::Slot slot, bool allowNone);
     void addSizePicker(const PadConfig::Control& control);
     void refreshSize(const PadConfig::Control& control);
+    void alignLabels();
     void openCropSheet(const QImage& image);
     void closeCropSheet();
     QLabel* rowLabel(const QString& text);
