@@ -685,7 +685,7 @@ void ActionEditor::buildObs()
     auto* ops = new QComboBox;
     ops->setObjectName(QStringLiteral("obsOp"));
     for (Op op : allCases<Op>())
-        ops->addItem(qs(actionRules::obsOpLabel(op)), static_cast<int>(op));
+        ops->addItem(qs(OBSCommand::label(op)), static_cast<int>(op));
     addRow(QStringLiteral("OBS"), ops);
     connect(ops, &QComboBox::currentIndexChanged, this, [this, ops](int index) {
         if (index < 0)
