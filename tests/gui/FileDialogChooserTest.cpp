@@ -19,10 +19,13 @@ void whenDialogOpens(std::function<void(QFileDialog&)> act)
 {
     QTimer::singleShot(10, [act = std::move(act)]() mutable {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
+        if (dialog == nullptr) {
             whenDialogOpens(std::move(act));
-        else
-            act(*dialog);
+            return;
+        }
+        act(*dialog);
+        // A dialog that did not close (it entered a folder instead) fails the test, not hangs it.
+        QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
     });
 }
 

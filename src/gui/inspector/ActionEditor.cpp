@@ -612,6 +612,7 @@ void ActionEditor::buildSystemKey()
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setObjectName(QStringLiteral("percentSlider"));
     slider->setRange(0, 1000);
+    slider->setSingleStep(10); // an arrow key moves one percent
     slider->setPageStep(100);
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("percentField"));
