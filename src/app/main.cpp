@@ -6,6 +6,7 @@
 #include "core/DockSetting.h"
 #include "core/Receiver.h"
 #include "core/ReceiverApp.h"
+#include "gui/QtTranslations.h"
 #include "gui/shell/ReceiverMenu.h"
 #include "gui/inspector/KeyCapture.h"
 #include "gui/settings/SettingsWindow.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CorvaneReceiver"));
     QApplication::setQuitOnLastWindowClosed(false);
+    const auto qtTexts = installQtTranslations();
 
     // A second start hands over to the first before it touches settings, port or files.
     SingleInstance instance(SingleInstance::defaultPath(systemPaths().configFolder()));

@@ -71,7 +71,7 @@ std::optional<QUrl> FileDialogChooser::chooseFile(QWidget* parent)
     FileOrFolderDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ボタンで開くファイルかフォルダを選んでください"));
+    dialog.setWindowTitle(QStringLiteral("ボタンで開くファイルかフォルダを選んでください"));
     if (dialog.exec() != QDialog::Accepted || dialog.chosen.isEmpty())
         return std::nullopt;
     QString path = dialog.chosen;

@@ -7,6 +7,22 @@ bool OBSCommand::needsTarget(Op op)
     return op == Op::setScene || op == Op::toggleMute;
 }
 
+std::string OBSCommand::label(Op op)
+{
+    switch (op) {
+    case Op::toggleRecord: return "録画 開始/停止";
+    case Op::pauseRecord: return "録画 一時停止";
+    case Op::toggleStream: return "配信 開始/停止";
+    case Op::setScene: return "シーン切り替え";
+    case Op::toggleMic: return "マイク ミュート";
+    case Op::toggleDesktopAudio: return "デスクトップ音声 ミュート";
+    case Op::toggleMute: return "音源を指定してミュート";
+    case Op::saveReplay: return "リプレイ保存";
+    case Op::toggleVirtualCam: return "仮想カメラ";
+    }
+    return {};
+}
+
 OBSCommand OBSCommand::decode(const Json& v)
 {
     json::object(v);

@@ -27,6 +27,8 @@ struct OBSCommand {
 
     // setScene and toggleMute name a target.
     static bool needsTarget(Op op);
+    // The operation's Japanese name, as the editor's picker and the activity log show it.
+    static std::string label(Op op);
 
     static OBSCommand decode(const Json& v); // `op` is strict
     Json encode() const;

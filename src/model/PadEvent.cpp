@@ -98,23 +98,6 @@ std::string twoDecimals(double d)
     return std::string(buf, result.ptr);
 }
 
-std::string obsOperationText(OBSCommand::Op op)
-{
-    using Op = OBSCommand::Op;
-    switch (op) {
-    case Op::toggleRecord: return "録画 開始/停止";
-    case Op::pauseRecord: return "録画 一時停止";
-    case Op::toggleStream: return "配信 開始/停止";
-    case Op::setScene: return "シーン切り替え";
-    case Op::toggleMic: return "マイク ミュート";
-    case Op::toggleDesktopAudio: return "デスクトップ音声 ミュート";
-    case Op::toggleMute: return "音源を指定してミュート";
-    case Op::saveReplay: return "リプレイ保存";
-    case Op::toggleVirtualCam: return "仮想カメラ";
-    }
-    return {};
-}
-
 std::string mediaText(const std::optional<MediaKey>& media)
 {
     if (!media)
@@ -157,7 +140,7 @@ std::string PadEvent::summary() const
     case Kind::obs:
         if (!obs)
             return "OBS: ";
-        return "OBS: " + obsOperationText(obs->op) + (obs->target ? " " + *obs->target : std::string());
+        return "OBS: " + OBSCommand::label(obs->op) + (obs->target ? " " + *obs->target : std::string());
     case Kind::releaseAll:
         return "全部離す";
     case Kind::pair:

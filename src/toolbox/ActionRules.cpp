@@ -198,23 +198,6 @@ Form formOf(const Action& action)
     return Form::unknown;
 }
 
-std::string obsOpLabel(OBSCommand::Op op)
-{
-    using Op = OBSCommand::Op;
-    switch (op) {
-    case Op::toggleRecord: return "録画 開始/停止";
-    case Op::pauseRecord: return "録画 一時停止";
-    case Op::toggleStream: return "配信 開始/停止";
-    case Op::setScene: return "シーン切り替え";
-    case Op::toggleMic: return "マイク ミュート";
-    case Op::toggleDesktopAudio: return "デスクトップ音声 ミュート";
-    case Op::toggleMute: return "音源を指定してミュート";
-    case Op::saveReplay: return "リプレイ保存";
-    case Op::toggleVirtualCam: return "仮想カメラ";
-    }
-    return {};
-}
-
 std::string mouseOpLabel(PadConfig::MouseOp op)
 {
     using M = PadConfig::MouseOp;

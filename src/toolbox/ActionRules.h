@@ -71,8 +71,6 @@ std::optional<std::int64_t> readWait(const QString& text, const QLocale& locale)
 enum class Form { keys, toggle, app, web, file, text, macro, mouse, systemKey, obs, midi, mcu, unknown };
 Form formOf(const PadConfig::Action& action);
 
-// The label of an OBS operation in the picker "OBS".
-std::string obsOpLabel(OBSCommand::Op op);
 // The label of a mouse operation in the picker "マウス"; empty for `unknown`.
 std::string mouseOpLabel(PadConfig::MouseOp op);
 

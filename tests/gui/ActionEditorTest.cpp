@@ -247,6 +247,20 @@ TEST_F(ActionEditorTest, MidiNoteToCcLeavesNoteAbsent)
     EXPECT_FALSE(action->midi->note.has_value());
 }
 
+TEST_F(ActionEditorTest, AMidiRecordOutOfRangeIsShownWithinItAndWrittenAsShown)
+{
+    Action a = make(Kind::midiCC);
+    a.midi = PadConfig::MidiCC{40, 300, -9, std::nullopt, std::nullopt};
+    open(a);
+    auto* midi = part<MidiEditor>("midi");
+    EXPECT_EQ(midi->channelStepper()->label(), QStringLiteral("チャンネル 16"));
+    EXPECT_EQ(midi->numberStepper()->label(), QStringLiteral("CC 番号 127"));
+    EXPECT_EQ(midi->valueStepper()->label(), QStringLiteral("送る値 0"));
+    EXPECT_EQ(writes, 0);
+    midi->numberStepper()->stepDown();
+    EXPECT_EQ(*action->midi, (PadConfig::MidiCC{16, 126, 0, std::nullopt, std::nullopt}));
+}
+
 TEST_F(ActionEditorTest, MackieButtonsByNameAndStrip)
 {
     Action a = make(Kind::midiCC);

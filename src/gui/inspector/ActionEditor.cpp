@@ -612,6 +612,7 @@ void ActionEditor::buildSystemKey()
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setObjectName(QStringLiteral("percentSlider"));
     slider->setRange(0, 1000);
+    slider->setSingleStep(10); // an arrow key moves one percent
     slider->setPageStep(100);
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("percentField"));
@@ -685,7 +686,7 @@ void ActionEditor::buildObs()
     auto* ops = new QComboBox;
     ops->setObjectName(QStringLiteral("obsOp"));
     for (Op op : allCases<Op>())
-        ops->addItem(qs(actionRules::obsOpLabel(op)), static_cast<int>(op));
+        ops->addItem(qs(OBSCommand::label(op)), static_cast<int>(op));
     addRow(QStringLiteral("OBS"), ops);
     connect(ops, &QComboBox::currentIndexChanged, this, [this, ops](int index) {
         if (index < 0)

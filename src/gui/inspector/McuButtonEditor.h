@@ -3,6 +3,7 @@
 // has). Only the note number (`controller`) is ever written; what is shown is read from it.
 
 #include "model/PadConfig.h"
+#include "toolbox/MidiButtons.h"
 
 #include <QWidget>
 
@@ -28,6 +29,8 @@ public:
     void refresh();
 
     static QString helpText(const std::string& portName);
+    // The row and strip a stored note reads as (see MidiButtons.h).
+    static McuSelection selection(const PadConfig::MidiCC& midi) { return mcuSelection(midi); }
 
     QComboBox* buttonPicker() const { return picker_; }
     NumberStepper* stripStepper() const { return strip_; }

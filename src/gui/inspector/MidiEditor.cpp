@@ -1,6 +1,7 @@
 #include "gui/inspector/MidiEditor.h"
 
 #include "gui/inspector/EditorNotes.h"
+#include "gui/settings/DarkAppearance.h"
 #include "gui/inspector/NumberStepper.h"
 #include "toolbox/MidiButtons.h"
 
@@ -11,17 +12,43 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
 
-QPushButton* segment(const QString& text, QWidget* parent)
+QPushButton* segment(const QString& text, const char* position, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setCheckable(true);
     b->setAutoDefault(false);
     b->setMinimumWidth(64);
+    b->setProperty("segment", QString::fromLatin1(position));
     return b;
+}
+
+// Two joined buttons, the chosen one filled with the accent colour, as a segmented control. A
+// sunken Fusion button is hardly darker than a raised one, too little to tell the choice apart.
+QString segmentStyle()
+{
+    const QPalette p = darkPalette();
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; padding: 3px 14px; }"
+                          "QPushButton:checked { color: white; background: %4; border-color: %4; }"
+                          "QPushButton[segment=\"first\"] { border-top-left-radius: 5px; border-bottom-left-radius: 5px; }"
+                          "QPushButton[segment=\"last\"] { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }")
+        .arg(p.color(QPalette::ButtonText).name(), p.color(QPalette::Button).name(), separatorColor().name(),
+             accentColor().name());
+}
+
+// The record as the steppers show it: a stored number out of range reads as the nearest end.
+PadConfig::MidiCC asShown(PadConfig::MidiCC m)
+{
+    m.channel = std::clamp<std::int64_t>(m.channel, 1, 16);
+    m.controller = std::clamp<std::int64_t>(m.controller, 0, 127);
+    if (m.value)
+        m.value = std::clamp<std::int64_t>(*m.value, m.note.value_or(false) ? 1 : 0, 127);
+    return m;
 }
 
 } // namespace
@@ -44,8 +71,11 @@ MidiEditor::MidiEditor(std::function<Midi()> midi, std::function<void(Midi)> set
         auto* row = new QHBoxLayout(segments);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        cc_ = segment(QStringLiteral("CC"), segments);
-        note_ = segment(QStringLiteral("ノート"), segments);
+        cc_ = segment(QStringLiteral("CC"), "first", segments);
+        note_ = segment(QStringLiteral("ノート"), "last", segments);
+        const QString style = segmentStyle();
+        cc_->setStyleSheet(style);
+        note_->setStyleSheet(style);
         auto* group = new QButtonGroup(segments);
         group->setExclusive(true);
         group->addButton(cc_);
@@ -91,8 +121,9 @@ MidiEditor::MidiEditor(std::function<Midi()> midi, std::function<void(Midi)> set
 
 void MidiEditor::change(const std::function<void(Midi&)>& edit)
 {
-    Midi m = midi_ ? midi_() : Midi{};
-    const Midi before = m;
+    const Midi before = midi_ ? midi_() : Midi{};
+    // A change writes the record as shown, never a number the steppers could not show.
+    Midi m = asShown(before);
     edit(m);
     QPointer<MidiEditor> self(this);
     if (m != before && setMidi_)

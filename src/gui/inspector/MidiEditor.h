@@ -4,6 +4,7 @@
 // owner's default for an absent one) and writes the whole record on every change.
 
 #include "model/PadConfig.h"
+#include "toolbox/MidiButtons.h"
 
 #include <QWidget>
 
@@ -30,6 +31,8 @@ public:
 
     // The help text naming the virtual MIDI port.
     static QString helpText(const std::string& portName);
+    // "C3" for note 60 (see MidiButtons.h).
+    static std::string noteName(std::int64_t note) { return corvane::noteName(note); }
 
     // Parts, for tests.
     QAbstractButton* ccButton() const { return cc_; }

@@ -1,6 +1,8 @@
 #include "gui/settings/DarkAppearance.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
@@ -113,11 +115,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+        // Also at Show: a pop-up list made while its box was not yet in the window was polished
+        // before it belonged here.
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
             if (widget->isWindow() && widget != &window_ && widget->parentWidget()
                 && widget->parentWidget()->window() == &window_) {
-                widget->setPalette(window_.palette());
+                if (widget->palette() != window_.palette())
+                    widget->setPalette(window_.palette());
+                // A box's list draws its rows as menu items, in the menus' palette for every
+                // colour its own palette does not set itself.
+                if (qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr)
+                    for (auto* list : widget->findChildren<QAbstractItemView*>())
+                        if (!list->testAttribute(Qt::WA_SetPalette))
+                            list->setPalette(window_.palette());
             }
         }
         return QObject::eventFilter(watched, event);

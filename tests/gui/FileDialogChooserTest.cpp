@@ -1,0 +1,108 @@
+#include "gui/Chooser.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace corvane {
+namespace {
+
+// Runs `act` on the file dialog once it is up (it runs modally inside the call under test).
+void whenDialogOpens(std::function<void(QFileDialog&)> act)
+{
+    QTimer::singleShot(10, [act = std::move(act)]() mutable {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            whenDialogOpens(std::move(act));
+            return;
+        }
+        act(*dialog);
+        // A dialog that did not close (it entered a folder instead) fails the test, not hangs it.
+        QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
+    });
+}
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+// The real dialogs, driven as a user would: select, then "開く".
+class FileDialogChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDataDirs = qgetenv("XDG_DATA_DIRS");
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_DIRS", oldDataDirs);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QByteArray oldDataDirs;
+    FileDialogChooser chooser;
+};
+
+TEST_F(FileDialogChooserTest, TheFilePanelTakesAFileOrAFolder)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("写真 #1")));
+    touch(path(QStringLiteral("a b.txt")));
+
+    whenDialogOpens([this](QFileDialog& d) {
+        d.selectFile(path(QStringLiteral("写真 #1")));
+        QMetaObject::invokeMethod(&d, "accept"); // the "開く" button
+    });
+    std::optional<QUrl> folder = chooser.chooseFile(nullptr);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, QUrl::fromLocalFile(path(QStringLiteral("写真 #1")) + QLatin1Char('/')));
+    EXPECT_TRUE(folder->toString(QUrl::FullyEncoded).endsWith(QStringLiteral("/%E5%86%99%E7%9C%9F%20%231/")));
+
+    whenDialogOpens([this](QFileDialog& d) {
+        d.selectFile(path(QStringLiteral("a b.txt")));
+        QMetaObject::invokeMethod(&d, "accept"); // the "開く" button
+    });
+    EXPECT_EQ(chooser.chooseFile(nullptr), QUrl::fromLocalFile(path(QStringLiteral("a b.txt"))));
+
+    whenDialogOpens([](QFileDialog& d) { d.reject(); });
+    EXPECT_FALSE(chooser.chooseFile(nullptr));
+}
+
+TEST_F(FileDialogChooserTest, TheApplicationPanelOpensOnTheFirstApplicationsFolder)
+{
+    const QString share = path(QStringLiteral("share"));
+    const QString apps = share + QStringLiteral("/applications");
+    ASSERT_TRUE(QDir().mkpath(apps));
+    touch(apps + QStringLiteral("/org.example.Editor.desktop"));
+    touch(apps + QStringLiteral("/readme.txt"));
+    qputenv("XDG_DATA_DIRS", (path(QStringLiteral("missing")) + QLatin1Char(':') + share).toUtf8());
+    EXPECT_EQ(FileDialogChooser::applicationsFolder(), apps);
+
+    QString shownDir;
+    QStringList filters;
+    whenDialogOpens([&](QFileDialog& d) {
+        shownDir = d.directory().absolutePath();
+        filters = d.nameFilters();
+        d.selectFile(QStringLiteral("org.example.Editor.desktop"));
+        QMetaObject::invokeMethod(&d, "accept"); // the "開く" button
+    });
+    EXPECT_EQ(chooser.chooseApp(nullptr), QUrl::fromLocalFile(apps + QStringLiteral("/org.example.Editor.desktop")));
+    EXPECT_EQ(shownDir, apps);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("*.desktop")});
+
+    whenDialogOpens([](QFileDialog& d) { d.reject(); });
+    EXPECT_FALSE(chooser.chooseApp(nullptr));
+}
+
+} // namespace
+} // namespace corvane
