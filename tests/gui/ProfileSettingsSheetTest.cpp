@@ -1,5 +1,9 @@
 #include "gui/settings/AddProfileMenu.h"
 #include "gui/settings/ProfileSettingsSheet.h"
+#include "gui/settings/PaneSlot.h"
+#include "gui/settings/SceneViews.h"
+#include "gui/settings/SettingsView.h"
+#include "gui/settings/SidebarView.h"
 
 #include "editor/SettingsModel.h"
 #include "model/ShortcutCatalog.h"
@@ -252,6 +256,28 @@ TEST_F(ProfileSettingsSheetTest, ClosesOnReturnAndWhenItsSceneGoes)
     EXPECT_FALSE(model->draft().defaultProfileId.has_value());
     QTest::qWait(1);
     EXPECT_EQ(closed, 2);
+}
+
+TEST_F(ProfileSettingsSheetTest, TheSidebarOpensItAndItsEndingEndsTheEditing)
+{
+    SettingsView view(*model, *h.receiver);
+    installSceneViews(view, *h.receiver, {nullptr, &apps, nullptr, nullptr});
+    EXPECT_NE(dynamic_cast<AddProfileMenu*>(view.sidebar().addMenuSlot().content()), nullptr);
+    EXPECT_EQ(view.adBannerSlot().content(), nullptr); // no adverts given
+    view.show();
+
+    view.sidebar().selectAndEdit("p2");
+    auto* open = dynamic_cast<ProfileSettingsSheet*>(view.sidebar().sheet());
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->profileId(), "p2");
+    EXPECT_TRUE(open->isModal());
+    QTest::keyClick(open, Qt::Key_Escape);
+    EXPECT_EQ(view.sidebar().editing(), std::nullopt);
+
+    view.sidebar().selectAndEdit("p1");
+    ASSERT_NE(view.sidebar().sheet(), nullptr);
+    model->deleteProfile("p1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.sidebar().editing(); }, 1000));
 }
 
 } // namespace

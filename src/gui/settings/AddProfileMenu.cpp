@@ -40,8 +40,8 @@ AddProfileMenu::AddProfileMenu(SettingsModel& model, const ShortcutCatalog* cata
     catalogs->setEnabled(!offered.libraries().empty());
     // Menus are windows of their own: they take the window's (dark) colours when they open.
     connect(menu_, &QMenu::aboutToShow, this, [this, catalogs] {
-        menu_->setPalette(palette());
-        catalogs->setPalette(palette());
+        menu_->setPalette(window()->palette());
+        catalogs->setPalette(window()->palette());
     });
     connect(this, &QToolButton::clicked, this, &AddProfileMenu::popUp);
 }
