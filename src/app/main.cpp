@@ -6,6 +6,7 @@
 #include "core/DockSetting.h"
 #include "core/Receiver.h"
 #include "core/ReceiverApp.h"
+#include "editor/AdBannerStore.h"
 #include "gui/QtTranslations.h"
 #include "gui/shell/ReceiverMenu.h"
 #include "gui/inspector/KeyCapture.h"
@@ -15,6 +16,7 @@
 #include "platform/linux/SystemServices.h"
 #include "platform/linux/DesktopApplications.h"
 #include "platform/linux/LinuxBackends.h"
+#include "platform/linux/NetworkHttpGet.h"
 #include "platform/linux/PreferredLanguages.h"
 #include "platform/linux/X11KeyboardLayout.h"
 #include "platform/linux/X11TaskbarEntries.h"
@@ -94,12 +96,13 @@ int main(int argc, char** argv)
     X11KeyboardLayout keyboard;
     KeyCapture::setKeyboardLayout(&keyboard);
     X11TaskbarEntries taskbar;
-    const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults, &dock, &taskbar};
+    // The adverts of the settings window's footer; without a feed host only the built-in ones.
+    NetworkHttpGet http;
+    AdBannerStore adverts(http, backends.clock, AdBannerStore::feedURL(CORVANE_AD_FEED_HOST));
+    const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults, &dock, &taskbar, &applications,
+        &backends.workspace, &adverts};
     shell.showSettingsWindow = [&receiver, &settings] { showSettingsWindow(receiver, settings); };
     shell.flushPendingSave = [] { flushPendingSave(); };
-    // The settings window has no place for the pairing code yet: a pad waiting to pair also opens
-    // the menu window, which shows it.
-    QObject::connect(&receiver, &Receiver::pairingWaitStarted, &tray, [&tray] { tray.openPopup(); });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
     QObject::connect(&tray, &ReceiverTray::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);

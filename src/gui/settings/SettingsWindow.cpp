@@ -4,6 +4,7 @@
 #include "core/Receiver.h"
 #include "editor/SettingsModel.h"
 #include "gui/settings/DarkAppearance.h"
+#include "gui/settings/SceneViews.h"
 #include "gui/settings/SettingsKeyMonitor.h"
 #include "gui/settings/SettingsView.h"
 #include "platform/TaskbarEntries.h"
@@ -158,6 +159,7 @@ void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup)
         if (!e.model)
             e.model = new SettingsModel(receiver, setup.scheduler, setup.toolbox);
         e.window = new SettingsWindow(*e.model, receiver, setup.defaults);
+        installSceneViews(e.window->view(), receiver, {setup.dock, setup.applications, setup.workspace, setup.adverts});
         if (setup.dock != nullptr && setup.taskbar != nullptr)
             e.window->followDock(*setup.dock, *setup.taskbar);
     }

@@ -12,6 +12,8 @@ class QTimer;
 
 namespace corvane {
 
+class AdBannerStore;
+class Applications;
 class DockSetting;
 class Receiver;
 class Scheduler;
@@ -21,6 +23,7 @@ class SettingsView;
 class TaskbarEntries;
 class ToolboxItems;
 class UserDefaults;
+class Workspace;
 
 class SettingsWindow : public QMainWindow {
     Q_OBJECT
@@ -73,6 +76,10 @@ struct SettingsWindowSetup {
     // The "showInDock" switch and the taskbar it rules; without them the window keeps its entry.
     DockSetting* dock = nullptr;
     TaskbarEntries* taskbar = nullptr;
+    // The scenes' applications, the desktop that opens the adverts, and the adverts.
+    const Applications* applications = nullptr;
+    Workspace* workspace = nullptr;
+    AdBannerStore* adverts = nullptr;
 };
 
 // Makes the settings window and its model on the first call; on every call brings the window to

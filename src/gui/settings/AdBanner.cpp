@@ -1,0 +1,159 @@
+#include "gui/settings/AdBanner.h"
+
+#include "editor/AdBannerStore.h"
+#include "gui/canvas/Symbols.h"
+#include "gui/settings/DarkAppearance.h"
+#include "gui/settings/TextStyles.h"
+#include "platform/Workspace.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace corvane {
+
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kSpacing = 8;
+constexpr int kSymbolSize = 14;
+
+QString plainToolTip(const QString& text)
+{
+    // Tooltips guess at rich text; an address is shown as it was given.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+} // namespace
+
+AdBanner::AdBanner(AdBannerStore& store, Workspace* workspace, QWidget* parent)
+    : QWidget(parent), store_(store), workspace_(workspace)
+{
+    setObjectName(QStringLiteral("adBanner"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFont(textStyle::caption(font()));
+    timer_ = new QTimer(this);
+    timer_->setInterval(kRotationMs);
+    connect(timer_, &QTimer::timeout, this, &AdBanner::advance);
+    timer_->start();
+    connect(&store_, &AdBannerStore::itemsChanged, this, &AdBanner::shown);
+    shown();
+}
+
+QSize AdBanner::sizeHint() const { return {400, kHeight}; }
+QSize AdBanner::minimumSizeHint() const { return {0, kHeight}; }
+
+void AdBanner::setIndex(std::uint64_t index)
+{
+    index_ = index;
+    shown();
+}
+
+std::size_t AdBanner::shownPosition() const
+{
+    const std::size_t count = store_.items().size();
+    return count == 0 ? 0 : static_cast<std::size_t>(index_ % count);
+}
+
+void AdBanner::shown()
+{
+    const auto& items = store_.items();
+    if (items.empty())
+        return;
+    const auto& item = items[shownPosition()];
+    setToolTip(plainToolTip(QString::fromStdString(item.url)));
+    setAccessibleName(QString::fromStdString(item.text));
+    update();
+}
+
+void AdBanner::openItem()
+{
+    const auto& items = store_.items();
+    if (items.empty() || !workspace_)
+        return;
+    if (auto url = AdBannerStore::validatedURL(items[shownPosition()].url))
+        workspace_->open(url->toString(QUrl::FullyEncoded).toStdString());
+}
+
+void AdBanner::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    store_.refresh();
+}
+
+void AdBanner::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openItem();
+}
+
+void AdBanner::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        openItem();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void AdBanner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QColor wash = secondaryTextColor();
+    wash.setAlphaF(0.1);
+    p.fillRect(rect(), wash);
+
+    const auto& items = store_.items();
+    if (items.empty())
+        return;
+    const auto& item = items[shownPosition()];
+    const int mid = height() / 2;
+    int x = kPadding;
+
+    // "PR" in a thin rounded outline.
+    QFont badgeFont = font();
+    badgeFont.setPixelSize(9);
+    badgeFont.setBold(true);
+    p.setFont(badgeFont);
+    const QFontMetrics badgeMetrics(badgeFont);
+    const QString pr = QStringLiteral("PR");
+    const QRectF badge(x, mid - (badgeMetrics.height() + 2) / 2.0, badgeMetrics.horizontalAdvance(pr) + 8,
+                       badgeMetrics.height() + 2);
+    QColor outline = secondaryTextColor();
+    outline.setAlphaF(0.6);
+    p.setPen(QPen(outline, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p.setPen(secondaryTextColor());
+    p.drawText(badge, Qt::AlignCenter, pr);
+    x = static_cast<int>(badge.right()) + kSpacing;
+
+    drawSymbol(p, QRectF(x, mid - kSymbolSize / 2.0, kSymbolSize, kSymbolSize), item.shownSymbol(), kSymbolSize,
+               accentColor());
+    x += kSymbolSize + kSpacing;
+
+    const int arrowLeft = width() - kPadding - kSymbolSize;
+    drawSymbol(p, QRectF(arrowLeft, mid - kSymbolSize / 2.0, kSymbolSize, kSymbolSize), "arrow.up.right.square",
+               kSymbolSize, secondaryTextColor());
+
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const int room = std::max(0, arrowLeft - kSpacing - x);
+    const QString text = fontMetrics().elidedText(QString::fromStdString(item.text), Qt::ElideRight, room);
+    p.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+
+    if (hasFocus()) {
+        QColor ring = accentColor();
+        p.setPen(QPen(ring, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+} // namespace corvane

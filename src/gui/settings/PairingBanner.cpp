@@ -1,0 +1,123 @@
+#include "gui/settings/PairingBanner.h"
+
+#include "core/ActivityLog.h"
+#include "core/Receiver.h"
+#include "gui/settings/SettingsSymbols.h"
+#include "gui/settings/TextStyles.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr int kSymbolSize = 30;
+constexpr int kCodePixels = 40;
+
+// One line that shows as much of its text as its width holds.
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text)
+    {
+        full_ = text;
+        apply();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        apply();
+    }
+
+private:
+    void apply() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()))); }
+    QString full_;
+};
+
+} // namespace
+
+QString PairingBanner::waitingText(const std::vector<std::string>& names)
+{
+    QStringList shown;
+    for (const auto& name : names)
+        shown << QString::fromStdString(ActivityLog::withoutControls(name));
+    return QStringLiteral("「") + shown.join(QStringLiteral("、")) + QStringLiteral("」がつなごうとしています");
+}
+
+PairingBanner::PairingBanner(const Receiver& receiver, QWidget* parent) : QWidget(parent), receiver_(receiver)
+{
+    setObjectName(QStringLiteral("pairingBanner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(16);
+
+    symbol_ = new QLabel;
+    symbol_->setFixedSize(kSymbolSize, kSymbolSize);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    titleLabel_ = new ElidingLabel;
+    titleLabel_->setTextFormat(Qt::PlainText);
+    titleLabel_->setFont(textStyle::headline(font()));
+    // Takes the room it is given and no more: a long name is cut, never widens the window.
+    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleLabel_->setMinimumWidth(0);
+    texts->addWidget(titleLabel_);
+    QLabel* instruction = textStyle::label(kInstruction, textStyle::callout(font()));
+    instruction->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    textStyle::makeSecondary(*instruction);
+    texts->addWidget(instruction);
+    row->addLayout(texts, 1);
+
+    QFont digits = font();
+    digits.setPixelSize(kCodePixels);
+    digits.setBold(true);
+    digits.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    code_ = textStyle::label(QString(), digits);
+    code_->setObjectName(QStringLiteral("bannerCode"));
+    code_->setTextInteractionFlags(Qt::NoTextInteraction);
+    row->addWidget(code_, 0, Qt::AlignVCenter);
+
+    drawSymbol();
+    connect(&receiver_, &Receiver::padsChanged, this, &PairingBanner::refresh);
+    connect(&receiver_, &Receiver::pairingChanged, this, &PairingBanner::refresh);
+    refresh();
+}
+
+void PairingBanner::refresh()
+{
+    const auto& waiting = receiver_.waitingForPairing();
+    setVisible(!waiting.empty());
+    title_ = waiting.empty() ? QString() : waitingText(waiting);
+    code_->setText(QString::fromStdString(receiver_.pairingCode()));
+    static_cast<ElidingLabel*>(titleLabel_)->setFullText(title_);
+}
+
+void PairingBanner::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        drawSymbol();
+}
+
+void PairingBanner::drawSymbol()
+{
+    symbol_->setPixmap(settingsSymbol("iphone.radiowaves.left.and.right", kSymbolSize, palette().color(QPalette::WindowText)));
+}
+
+void PairingBanner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QColor tint = accentColor();
+    tint.setAlphaF(0.25);
+    p.fillRect(rect(), tint);
+}
+
+} // namespace corvane

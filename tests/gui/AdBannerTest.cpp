@@ -1,0 +1,71 @@
+#include "gui/settings/AdBanner.h"
+
+#include "editor/AdBannerStore.h"
+#include "support/FakeHttpGet.h"
+#include "support/FakeWorkspace.h"
+#include "support/ManualTime.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+std::string feed(int count, const std::string& url = "https://x.example/")
+{
+    std::string items;
+    for (int i = 0; i < count; ++i)
+        items += std::string(i ? "," : "") + R"({"text":"Ad )" + std::to_string(i) + R"(","url":")" + url
+            + std::to_string(i) + "\"}";
+    return R"({"items":[)" + items + "]}";
+}
+
+struct AdBannerTest : ::testing::Test {
+    FakeHttpGet http;
+    ManualTime time;
+    FakeWorkspace workspace;
+    AdBannerStore store{http, time, std::string("https://feed.example/apps/corvane/banner.json")};
+};
+
+TEST_F(AdBannerTest, RotatesByIndexModuloTheCountAlsoAcrossANewList)
+{
+    AdBanner banner(store, &workspace);
+    store.handleFeed(feed(4));
+    banner.setIndex(9);
+    EXPECT_EQ(banner.shownPosition(), 1u);
+    EXPECT_EQ(banner.accessibleName(), QStringLiteral("Ad 1"));
+    store.handleFeed(feed(2));
+    EXPECT_EQ(banner.index(), 9u); // the list changed, the index did not
+    EXPECT_EQ(banner.shownPosition(), 1u);
+    banner.advance();
+    EXPECT_EQ(banner.shownPosition(), 0u);
+
+    banner.setIndex(std::numeric_limits<std::uint64_t>::max()); // 2^64 - 1 is odd
+    EXPECT_EQ(banner.shownPosition(), 1u);
+}
+
+TEST_F(AdBannerTest, ComingOnScreenAsksForTheFeedOncePerHour)
+{
+    AdBanner banner(store, &workspace);
+    EXPECT_TRUE(http.requests.empty());
+    banner.show();
+    banner.hide();
+    banner.show();
+    EXPECT_EQ(http.requests.size(), 1u);
+}
+
+TEST_F(AdBannerTest, AClickOpensTheCheckedAddressAndTheTooltipShowsItAsGiven)
+{
+    AdBanner banner(store, &workspace);
+    banner.resize(600, AdBanner::kHeight);
+    store.handleFeed(R"({"items":[{"text":"Shop","url":"HTTPS://Shop.example/a"}]})");
+    EXPECT_EQ(banner.toolTip(), QStringLiteral("HTTPS://Shop.example/a"));
+
+    QTest::mouseClick(&banner, Qt::LeftButton);
+    ASSERT_EQ(workspace.calls.size(), 1u);
+    EXPECT_EQ(workspace.calls[0], "open-target https://shop.example/a");
+}
+
+} // namespace

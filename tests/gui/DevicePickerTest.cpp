@@ -1,0 +1,210 @@
+#include "gui/settings/DevicePicker.h"
+#include "gui/settings/PairingBanner.h"
+#include "gui/settings/PairingCodeRow.h"
+
+#include "core/DockSetting.h"
+#include "editor/SettingsModel.h"
+#include "support/FakeToolboxItems.h"
+#include "support/ReceiverHarness.h"
+#include "support/WaitingPads.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+using Device = PadConfig::DeviceClass;
+
+struct PadsFixture : ::testing::Test {
+    ReceiverHarness h;
+    FakeToolboxItems toolbox;
+    std::unique_ptr<SettingsModel> model;
+    std::unique_ptr<DockSetting> dock;
+
+    Receiver& start(const PadConfig& config)
+    {
+        h.store(config);
+        Receiver& r = h.start();
+        padsMustPair(r);
+        model = std::make_unique<SettingsModel>(r, h.time, toolbox);
+        dock = std::make_unique<DockSetting>(h.defaults, h.time);
+        return r;
+    }
+
+    // One scene with one page, with the given layouts.
+    static PadConfig onePage(std::vector<PadConfig::Layout> layouts)
+    {
+        PadConfig config;
+        config.schemaVersion = 1;
+        config.revision = 1;
+        PadConfig::Profile p;
+        p.id = "p";
+        p.name = "P";
+        PadConfig::Page page;
+        page.id = "g";
+        page.name = "1";
+        page.layouts = std::move(layouts);
+        p.pages.push_back(page);
+        config.profiles.push_back(p);
+        return config;
+    }
+
+    const PadConfig::Layout* stored(Device device)
+    {
+        for (const auto& l : model->currentPage()->layouts)
+            if (l.device == device)
+                return &l;
+        return nullptr;
+    }
+};
+
+using DevicePickerTest = PadsFixture;
+using PairingBannerTest = PadsFixture;
+
+TEST_F(DevicePickerTest, OffersTheFourClassesAndFollowsTheModel)
+{
+    start(onePage({}));
+    DevicePicker picker(*model, *h.receiver, dock.get());
+    QStringList labels;
+    for (int i = 0; i < picker.devices()->count(); ++i)
+        labels << picker.devices()->itemText(i);
+    EXPECT_EQ(labels, (QStringList{"iPhone 縦", "iPhone 横", "iPad 縦", "iPad 横"}));
+    EXPECT_EQ(DevicePicker::deviceLabel(Device::unknown), QStringLiteral("?"));
+    EXPECT_EQ(picker.devices()->currentText(), QStringLiteral("iPhone 縦"));
+    EXPECT_EQ(picker.columns()->value(), 3);
+    EXPECT_EQ(picker.rows()->value(), 5);
+    ASSERT_NE(picker.dockToggle(), nullptr);
+
+    model->setDevice(Device::phoneLandscape);
+    EXPECT_EQ(picker.devices()->currentText(), QStringLiteral("iPhone 横"));
+    EXPECT_EQ(picker.columns()->value(), 5);
+}
+
+TEST_F(DevicePickerTest, ShowingASizeStoresNothingAndAStepStoresTheLayout)
+{
+    start(onePage({}));
+    DevicePicker picker(*model, *h.receiver, nullptr);
+    picker.devices()->setCurrentIndex(3); // "iPad 横", as the user picks it
+    EXPECT_EQ(model->device(), Device::padLandscape);
+    EXPECT_EQ(picker.columns()->value(), 6);
+    EXPECT_EQ(picker.rows()->value(), 3);
+    EXPECT_FALSE(model->dirty());
+    EXPECT_TRUE(model->currentPage()->layouts.empty());
+
+    picker.columns()->stepUp();
+    ASSERT_NE(stored(Device::padLandscape), nullptr);
+    EXPECT_EQ(stored(Device::padLandscape)->columns, 7);
+    EXPECT_EQ(stored(Device::padLandscape)->rows, 3);
+    EXPECT_TRUE(model->dirty());
+    EXPECT_EQ(model->currentPage()->layouts.size(), 1u); // no other class touched
+}
+
+TEST_F(DevicePickerTest, StoredSizesAreClampedAndTheSteppersStopAtTheEnds)
+{
+    // Sizes as a pad may have sent them.
+    start(onePage({{Device::phonePortrait, 10, 10, {}}, {Device::padPortrait, std::int64_t{1} << 40, -7, {}}}));
+    DevicePicker picker(*model, *h.receiver, nullptr);
+    EXPECT_EQ(picker.columns()->value(), 10);
+    picker.columns()->stepUp();
+    picker.rows()->stepUp();
+    EXPECT_FALSE(model->dirty());
+    EXPECT_EQ(stored(Device::phonePortrait)->columns, 10);
+
+    model->setDevice(Device::padPortrait);
+    EXPECT_EQ(picker.columns()->value(), 10);
+    EXPECT_EQ(picker.rows()->value(), 1);
+    picker.rows()->stepDown();
+    EXPECT_FALSE(model->dirty());
+    picker.rows()->stepUp();
+    EXPECT_EQ(stored(Device::padPortrait)->columns, 10);
+    EXPECT_EQ(stored(Device::padPortrait)->rows, 2);
+}
+
+TEST_F(DevicePickerTest, WithoutAPageTheSizeIsHidden)
+{
+    PadConfig config = onePage({});
+    config.profiles.front().pages.clear();
+    start(config);
+    DevicePicker picker(*model, *h.receiver, nullptr);
+    picker.show();
+    EXPECT_FALSE(picker.gridSize()->isVisible());
+    EXPECT_TRUE(picker.status()->isVisible());
+    EXPECT_TRUE(picker.codeRow()->isVisible());
+}
+
+TEST_F(DevicePickerTest, CountsConnectedPadsButNotWaitingOnes)
+{
+    Receiver& r = start(onePage({}));
+    DevicePicker picker(*model, r, nullptr);
+    EXPECT_EQ(picker.status()->text(), QStringLiteral("iPhone/iPad はつながっていません"));
+    auto waiting = waitingPad(r, "W", "dev-w");
+    EXPECT_EQ(picker.status()->text(), QStringLiteral("iPhone/iPad はつながっていません"));
+    auto a = pairedPad(r, "A", "dev-a");
+    EXPECT_EQ(picker.status()->text(), QStringLiteral("直すと、つながっている 1 台にすぐ送ります"));
+    auto b = pairedPad(r, "B", "dev-b");
+    auto c = pairedPad(r, "C", "dev-c");
+    EXPECT_EQ(picker.status()->text(), QStringLiteral("直すと、つながっている 3 台にすぐ送ります"));
+}
+
+TEST_F(PairingBannerTest, ShowsWhoWaitsAndEveryNewCode)
+{
+    Receiver& r = start(onePage({}));
+    QWidget top;
+    auto* banner = new PairingBanner(r, &top);
+    DevicePicker picker(*model, r, nullptr);
+    top.show();
+    EXPECT_FALSE(banner->isVisible());
+
+    auto a = waitingPad(r, "A", "dev-a");
+    auto b = waitingPad(r, "B", "dev-b");
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->title(), QStringLiteral("「A、B」がつなごうとしています"));
+    EXPECT_EQ(banner->code()->text(), QString::fromStdString(r.pairingCode()));
+
+    h.random.nextCode(42); // drawn after the next pairing
+    a->send(TestPad::pair(r.pairingCode()));
+    a->expect(HostMessage::Kind::paired);
+    a->sync();
+    EXPECT_EQ(banner->code()->text(), QStringLiteral("0042"));
+    EXPECT_EQ(picker.codeRow()->code()->text(), QStringLiteral("0042"));
+    EXPECT_EQ(banner->title(), QStringLiteral("「B」がつなごうとしています"));
+
+    // The picker's code can be selected and copied, the banner's not.
+    EXPECT_TRUE(picker.codeRow()->code()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(banner->code()->textInteractionFlags(), Qt::NoTextInteraction);
+
+    b.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.waitingForPairing().empty(); }));
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(PairingBannerTest, NamesArePlainOneLineTextCutToTheRoomThereIs)
+{
+    EXPECT_EQ(PairingBanner::waitingText({"A\nB", "<b>C</b>\u202E", "\x1b[2JD"}),
+              QStringLiteral("「AB、<b>C</b>、[2JD」がつなごうとしています"));
+
+    Receiver& r = start(onePage({}));
+    QWidget top;
+    auto* banner = new PairingBanner(r, &top);
+    auto layout = new QVBoxLayout(&top);
+    layout->addWidget(banner);
+    top.resize(600, 100);
+    top.show();
+    auto pad = waitingPad(r, std::string(60'000, 'N'), "dev-long");
+    QApplication::processEvents();
+    EXPECT_EQ(banner->titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_LE(banner->minimumSizeHint().width(), 600);
+    EXPECT_LE(top.width(), 600);
+    EXPECT_TRUE(banner->titleLabel()->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(banner->titleLabel()->fontMetrics().horizontalAdvance(banner->titleLabel()->text()),
+              banner->titleLabel()->width());
+}
+
+} // namespace
