@@ -92,7 +92,8 @@ int main(int argc, char** argv)
     X11KeyboardLayout keyboard;
     KeyCapture::setKeyboardLayout(&keyboard);
     X11TaskbarEntries taskbar;
-    const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults, &dock, &taskbar};
+    const SettingsWindowSetup settings{
+        backends.scheduler, toolbox, backends.defaults, &dock, &taskbar, &customTools, &applications};
     shell.showSettingsWindow = [&receiver, &settings] { showSettingsWindow(receiver, settings); };
     shell.flushPendingSave = [] { flushPendingSave(); };
     // The settings window has no place for the pairing code yet: a pad waiting to pair also opens

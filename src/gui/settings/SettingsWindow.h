@@ -12,6 +12,7 @@ class QTimer;
 
 namespace corvane {
 
+class Applications;
 class DockSetting;
 class Receiver;
 class Scheduler;
@@ -19,6 +20,7 @@ class SettingsModel;
 class SettingsKeyMonitor;
 class SettingsView;
 class TaskbarEntries;
+class ToolboxCustom;
 class ToolboxItems;
 class UserDefaults;
 
@@ -73,6 +75,10 @@ struct SettingsWindowSetup {
     // The "showInDock" switch and the taskbar it rules; without them the window keeps its entry.
     DockSetting* dock = nullptr;
     TaskbarEntries* taskbar = nullptr;
+    // The user's own tools and the installed applications the toolbox column lists; without them
+    // the column stays empty.
+    ToolboxCustom* custom = nullptr;
+    const Applications* applications = nullptr;
 };
 
 // Makes the settings window and its model on the first call; on every call brings the window to
