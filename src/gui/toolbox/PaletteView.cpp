@@ -286,11 +286,14 @@ private:
         const QFont caption = scaledFont(font, 0.85);
         if (e.subtitle && !e.subtitle->empty()) {
             const QString sub = QString::fromStdString(*e.subtitle);
-            const int w = std::min(QFontMetrics(caption).horizontalAdvance(sub), r.width() / 2);
+            const QFontMetrics metrics(caption);
+            // Key symbols come from a fallback font: measure the drawn box, with some slack.
+            const int natural = metrics.boundingRect(QRect(0, 0, 10000, r.height()), Qt::AlignLeft, sub).width() + 4;
+            const int w = std::min(natural, r.width() / 2);
             p.setFont(caption);
             p.setPen(secondary);
             p.drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight,
-                QFontMetrics(caption).elidedText(sub, Qt::ElideLeft, w));
+                natural <= w ? sub : metrics.elidedText(sub, Qt::ElideLeft, w));
             right -= w + 8;
         }
         if (e.toolId) {
@@ -320,8 +323,11 @@ private:
         const int x = r.left() + 20 + 8;
         p.setFont(font);
         p.setPen(text);
+        // One line: a Name may hold an escaped line break.
+        QString name = QString::fromStdString(app.name);
+        name.replace(QLatin1Char('\n'), QLatin1Char(' '));
         p.drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(font).elidedText(QString::fromStdString(app.name), Qt::ElideRight, r.right() - x));
+            QFontMetrics(font).elidedText(name, Qt::ElideRight, r.right() - x));
     }
 
     PaletteView& view_;
