@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -205,4 +206,15 @@ TEST(PaletteView, TooltipsClicksAndTheCatalogueScene)
     // An application row's click does nothing.
     v.activate(v.appIndex(QUrl::fromLocalFile("/usr/share/applications/firefox-esr.desktop")));
     EXPECT_FALSE(v.editing());
+}
+
+TEST(PaletteView, AChangeOfTheStoreKeepsTheListWhereItWas)
+{
+    PaletteFixture f;
+    PaletteView& v = f.make(280, 300);
+    v.show();
+    v.list()->verticalScrollBar()->setValue(200);
+    ASSERT_EQ(v.list()->verticalScrollBar()->value(), 200);
+    f.custom.hide("volUp");
+    EXPECT_EQ(v.list()->verticalScrollBar()->value(), 200);
 }

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -501,8 +502,14 @@ void PaletteView::scanApps()
 
 void PaletteView::rebuild()
 {
+    // A row deleted or a tool saved keeps the list where the user was looking.
+    const int scrolled = tree_->verticalScrollBar()->value();
     groups_ = PaletteRules::groups(scenes_, custom_, catalog_, apps_);
     refilter();
+    if (scrolled > 0) {
+        tree_->doItemsLayout(); // the range the old position needs
+        tree_->verticalScrollBar()->setValue(scrolled);
+    }
 }
 
 void PaletteView::refilter()
