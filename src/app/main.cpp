@@ -99,8 +99,8 @@ int main(int argc, char** argv)
     // The adverts of the settings window's footer; without a feed host only the built-in ones.
     NetworkHttpGet http;
     AdBannerStore adverts(http, backends.clock, AdBannerStore::feedURL(CORVANE_AD_FEED_HOST));
-    const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults, &dock, &taskbar, &applications,
-        &backends.workspace, &adverts};
+    const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults, &dock, &taskbar, &customTools,
+        &applications, &backends.workspace, &adverts};
     shell.showSettingsWindow = [&receiver, &settings] { showSettingsWindow(receiver, settings); };
     shell.flushPendingSave = [] { flushPendingSave(); };
     QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);

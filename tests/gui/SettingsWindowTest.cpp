@@ -3,12 +3,15 @@
 #include "gui/settings/SettingsView.h"
 #include "gui/settings/SettingsWindow.h"
 #include "gui/settings/SidebarView.h"
+#include "gui/toolbox/PaletteView.h"
 #include "core/DockSetting.h"
+#include "support/FakeApplications.h"
 #include "support/FakeTaskbarEntries.h"
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
 #include "support/TestPad.h"
 #include "support/XcbKeyboard.h"
+#include "toolbox/ToolboxCustom.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -315,13 +318,20 @@ TEST_F(SettingsEditorTest, TheWindowIsMadeOnceAndKeepsModelSelectionAndFrame)
     static test::FakeToolboxItems* tools = new test::FakeToolboxItems;
     process->store(scenes());
     Receiver& r = process->start();
-    const SettingsWindowSetup setup{process->time, *tools, process->defaults};
+    static ToolboxCustom* custom = new ToolboxCustom(process->defaults, process->wall);
+    static test::FakeApplications* apps = new test::FakeApplications;
+    const SettingsWindowSetup setup{process->time, *tools, process->defaults, nullptr, nullptr, custom, apps};
 
     ASSERT_EQ(settingsWindow(), nullptr);
     showSettingsWindow(r, setup);
     SettingsWindow* window = settingsWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The toolbox fills the right-hand column.
+    auto* palette = qobject_cast<PaletteView*>(window->view().paletteSlot().content());
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(&palette->customStore(), custom);
+    EXPECT_TRUE(palette->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Corvaneの設定"));
     EXPECT_EQ(window->size(), QSize(1360, 860));
     EXPECT_LT(window->palette().color(QPalette::Window).lightness(), 60);

@@ -6,7 +6,10 @@
 #include "gui/settings/DarkAppearance.h"
 #include "gui/settings/SceneViews.h"
 #include "gui/settings/SettingsKeyMonitor.h"
+#include "gui/settings/PaneSlot.h"
 #include "gui/settings/SettingsView.h"
+#include "gui/toolbox/PaletteView.h"
+#include "model/ShortcutCatalog.h"
 #include "platform/TaskbarEntries.h"
 #include "platform/UserDefaults.h"
 
@@ -162,6 +165,15 @@ void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup)
         installSceneViews(e.window->view(), receiver, {setup.dock, setup.applications, setup.workspace, setup.adverts});
         if (setup.dock != nullptr && setup.taskbar != nullptr)
             e.window->followDock(*setup.dock, *setup.taskbar);
+        if (setup.custom != nullptr && setup.applications != nullptr) {
+            SettingsView& view = e.window->view();
+            auto* palette = new PaletteView(*e.model, *setup.custom, *setup.applications, ShortcutCatalog::shared(),
+                ActionEditorServices::of(receiver, setup.toolbox));
+            palette->setScenes(view.obsScenes());
+            QObject::connect(&view, &SettingsView::obsListsChanged, palette,
+                [palette, &view] { palette->setScenes(view.obsScenes()); });
+            view.paletteSlot().setContent(palette);
+        }
     }
     e.window->bringToFront();
 }

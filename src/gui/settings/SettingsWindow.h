@@ -21,6 +21,7 @@ class SettingsModel;
 class SettingsKeyMonitor;
 class SettingsView;
 class TaskbarEntries;
+class ToolboxCustom;
 class ToolboxItems;
 class UserDefaults;
 class Workspace;
@@ -76,7 +77,11 @@ struct SettingsWindowSetup {
     // The "showInDock" switch and the taskbar it rules; without them the window keeps its entry.
     DockSetting* dock = nullptr;
     TaskbarEntries* taskbar = nullptr;
-    // The scenes' applications, the desktop that opens the adverts, and the adverts.
+    // The user's own tools that the toolbox column lists; without them (or without the
+    // applications) the column stays empty.
+    ToolboxCustom* custom = nullptr;
+    // The installed applications (toolbox rows, the scenes' applications), the desktop that opens
+    // the adverts, and the adverts.
     const Applications* applications = nullptr;
     Workspace* workspace = nullptr;
     AdBannerStore* adverts = nullptr;

@@ -1,6 +1,14 @@
 #include "platform/linux/DesktopApplications.h"
 
 #include "toolbox/Palette.h"
+#include "toolbox/ToolEntry.h"
+#include "gui/settings/DarkAppearance.h"
+#include "gui/toolbox/PaletteView.h"
+#include "support/PaletteFixture.h"
+#include "support/Screenshot.h"
+
+#include <QTreeView>
+#include <QVBoxLayout>
 
 #include <QBuffer>
 #include <QDir>
@@ -174,4 +182,91 @@ TEST_F(DesktopApplicationsTest, InstalledListsEveryVisibleApplication)
     EXPECT_NE(std::find(ids.begin(), ids.end(), "sub-name"), ids.end());
     EXPECT_EQ(std::find(ids.begin(), ids.end(), "hidden"), ids.end());
     EXPECT_EQ(std::find(ids.begin(), ids.end(), "link"), ids.end());
+}
+
+// The toolbox's list over a user folder and a system folder of their own.
+TEST(InstalledApps, ListsWhatMenusShowOnceEachSortedByName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString user = dir.path() + "/user/applications/", system = dir.path() + "/system/applications/";
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", (dir.path() + "/user").toUtf8());
+    qputenv("XDG_DATA_DIRS", (dir.path() + "/system").toUtf8());
+
+    writeFile(user + "my-editor.desktop", entry("Name=Editor\nName[ja]=エディター\nIcon=ed\n"));
+    writeFile(system + "editor.desktop", entry("Name=Editor\nName[ja]=エディター\n")); // same name: the user's wins
+    writeFile(system + "app10.desktop", entry("Name=app 10\n"));
+    writeFile(system + "vendor/app2.desktop", entry("Name=App 2\n")); // id "vendor-app2"
+    writeFile(system + "nodisplay.desktop", entry("Name=Helper\nNoDisplay=true\n"));
+    writeFile(system + "hidden.desktop", entry("Name=Gone\nHidden=true\n"));
+    writeFile(system + "link.desktop", "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.com\n");
+    writeFile(system + "dir.directory", "[Desktop Entry]\nType=Directory\nName=Folder\n");
+    // The user's NoDisplay copy takes the system's entry of that id off the list.
+    writeFile(system + "masked.desktop", entry("Name=Masked\n"));
+    writeFile(user + "masked.desktop", entry("Name=Masked\nNoDisplay=true\n"));
+
+    const DesktopApplications apps{{"ja"}};
+    const auto list = Palette::installedApps(apps);
+    qputenv("XDG_DATA_HOME", savedHome);
+    qputenv("XDG_DATA_DIRS", savedDirs);
+
+    std::vector<std::string> names;
+    for (const auto& app : list)
+        names.push_back(app.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"App 2", "app 10", "エディター"}));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].id, "vendor-app2");
+    EXPECT_EQ(list[2].url, QUrl::fromLocalFile(user + "my-editor.desktop"));
+    EXPECT_EQ(list[2].icon, "ed");
+}
+
+// The toolbox's application rows and a catalogue's header with icons from an icon theme of their
+// own, as a person sees them.
+TEST(InstalledApps, RowsShowIconsFromTheIconTheme)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.path() + "/data";
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    qputenv("XDG_DATA_DIRS", (dir.path() + "/none").toUtf8());
+    writeFile(data + "/icons/hicolor/index.theme",
+        "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Threshold\n");
+    struct App {
+        const char* id;
+        const char* name;
+        QColor color;
+    } apps[] = {{"firefox-esr", "Firefox ESR", QColor(0xE6, 0x60, 0x00)}, {"gimp", "GNU 画像編集プログラム", QColor(0x6E, 0x5D, 0x4A)},
+        {"org.gnome.Calculator", "電卓", QColor(0x35, 0x84, 0xE4)}, {"org.gnome.Terminal", "端末", QColor(0x24, 0x24, 0x24)}};
+    for (const auto& app : apps) {
+        writeFile(data + "/applications/" + app.id + ".desktop",
+            entry(QStringLiteral("Name=%1\nIcon=%2\n").arg(QString::fromUtf8(app.name), QString::fromLatin1(app.id))));
+        writeFile(data + "/icons/hicolor/48x48/apps/" + app.id + ".png", png(48, 48, app.color));
+    }
+    writeFile(data + "/applications/plain.desktop", entry("Name=アイコンのないアプリ\n"));
+
+    {
+        test::PaletteFixture f; // only its model and store: the applications are the real ones
+        const DesktopApplications real{{"ja"}};
+        QWidget window;
+        applyDarkAppearance(window);
+        fillBackground(window, sidebarColor());
+        auto* box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto* view = new PaletteView(*f.page.model, f.custom, real, ShortcutCatalog::shared(), ActionEditorServices{});
+        box->addWidget(view);
+        window.resize(280, 520);
+        window.show();
+        ASSERT_EQ(view->apps().size(), 5u);
+        EXPECT_FALSE(view->appIcon("gimp").isNull());
+        EXPECT_EQ(view->appIcon("gimp").toImage().pixelColor(20, 20), QColor(0x6E, 0x5D, 0x4A));
+        view->activate(view->groupIndex("ツールボックス"));
+        view->activate(view->groupIndex("Mac の基本"));
+        view->activate(view->groupIndex(PaletteRules::kAppsTitle));
+        view->list()->scrollTo(view->groupIndex(PaletteRules::kAppsTitle), QAbstractItemView::PositionAtTop);
+        test::saveScreenshot(window, QStringLiteral("palette-applications-icon-theme"));
+    }
+    qputenv("XDG_DATA_HOME", savedHome);
+    qputenv("XDG_DATA_DIRS", savedDirs);
 }
