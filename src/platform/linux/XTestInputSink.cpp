@@ -13,6 +13,7 @@
 
 #include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -117,6 +118,7 @@ struct XTestInputSink::Impl {
     int perKeycode = 0;
     std::vector<KeySym> keymap; // copy of the server's
     bool keymapStale = true;    // read it again before the next use
+    int xkbEventType = -1;      // XKB's events, when the server has XKB
     int keymapReads = 0;
 
     struct Borrowed {
@@ -148,8 +150,8 @@ struct XTestInputSink::Impl {
     }
 
     // Keeps the keymap and the borrowed keycodes in step with the server. The map is read again
-    // only after the server said it changed (MappingNotify, which our own borrowing causes as
-    // well): reading it costs a round trip, and a key press should cost none. Looking for the
+    // only after the server said it changed (a core or XKB mapping notice, which our own
+    // borrowing causes as well): reading it costs a round trip, and a key press should cost none. Looking for the
     // notice reads what has already arrived and does not wait.
     void refresh()
     {
@@ -159,6 +161,12 @@ struct XTestInputSink::Impl {
             if (ev.type == MappingNotify) {
                 XRefreshKeyboardMapping(&ev.xmapping);
                 if (ev.xmapping.request == MappingKeyboard)
+                    keymapStale = true;
+            } else if (xkbEventType >= 0 && ev.type == xkbEventType) {
+                auto* xkb = reinterpret_cast<XkbEvent*>(&ev);
+                if (xkb->any.xkb_type == XkbMapNotify)
+                    XkbRefreshKeyboardMapping(&xkb->map);
+                if (xkb->any.xkb_type == XkbMapNotify || xkb->any.xkb_type == XkbNewKeyboardNotify)
                     keymapStale = true;
             }
         }
@@ -310,6 +318,13 @@ XTestInputSink::XTestInputSink(const std::string& display) : d(std::make_unique<
     int event = 0, error = 0, major = 0, minor = 0;
     d->xtest = XTestQueryExtension(d->display, &event, &error, &major, &minor);
     XDisplayKeycodes(d->display, &d->minKeycode, &d->maxKeycode);
+    // With XKB, keymap changes are told only to clients that ask for them.
+    int opcode = 0, xkbEvent = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (XkbQueryExtension(d->display, &opcode, &xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
+        d->xkbEventType = xkbEvent;
+        const unsigned long mask = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+        XkbSelectEvents(d->display, XkbUseCoreKbd, mask, mask);
+    }
 }
 
 XTestInputSink::~XTestInputSink()
