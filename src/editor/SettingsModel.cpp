@@ -520,7 +520,7 @@ void SettingsModel::pushRemoved(Removed record)
     emit removedStackChanged();
 }
 
-void SettingsModel::removeControl(const std::string& id)
+void SettingsModel::removeControl(std::string id)
 {
     auto* page = selectedPage();
     if (!page || !pageId_)
@@ -565,7 +565,7 @@ std::optional<std::string> SettingsModel::controlTitle(const std::string& id) co
     return control ? std::optional(control->title) : std::nullopt;
 }
 
-void SettingsModel::removeControlWithNotice(const std::string& id)
+void SettingsModel::removeControlWithNotice(std::string id)
 {
     auto title = controlTitle(id);
     removeControl(id);

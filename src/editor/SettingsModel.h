@@ -139,8 +139,8 @@ public:
     void updateLayout(DeviceClass device, const std::function<void(PadConfig::Layout&)>& change);
 
     // Removal with undo.
-    void removeControl(const std::string& id);
-    void removeControlWithNotice(const std::string& id);
+    void removeControl(std::string id);
+    void removeControlWithNotice(std::string id);
     bool undoRemove();
     void showNotice(const std::string& text);
 

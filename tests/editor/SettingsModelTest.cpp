@@ -538,6 +538,19 @@ TEST_F(SettingsModelTest, TheThirtyFirstRemovalDropsTheOldestRecord)
     EXPECT_EQ(page().controls.front().id, "R2");
 }
 
+TEST_F(SettingsModelTest, RemovingByAnIdHeldInTheDraftRemovesThatControl)
+{
+    // Views pass the id of the control they show, which lives in the draft being edited.
+    auto& m = start();
+    const std::string& held = page().controls.back().id;
+    const std::string expected = held;
+    m.removeControlWithNotice(held);
+    EXPECT_TRUE(std::none_of(page().controls.begin(), page().controls.end(),
+        [&](const auto& c) { return c.id == expected; }));
+    ASSERT_TRUE(m.undoRemove());
+    EXPECT_EQ(page().controls.back().id, expected);
+}
+
 TEST_F(SettingsModelTest, UndoInsideAFolderAndAfterThePageChanged)
 {
     auto& m = start();
