@@ -380,7 +380,10 @@ protected:
         QPixmap picture = viewport()->grab(rowRect);
         drag->setPixmap(picture);
         drag->setHotSpot(pressPoint_ - rowRect.topLeft());
+        QPointer<QDrag> done(drag);
         drag->exec(Qt::CopyAction);
+        if (done)
+            done->deleteLater(); // one drag object per drag, not one per drag kept for the session
         // Dropped or given up: a later drop (a file from a file manager) must not see this span.
         view_.dragEnded();
     }
