@@ -1,4 +1,7 @@
 #include "gui/settings/DarkAppearance.h"
+#include "gui/settings/PaneSlot.h"
+#include "gui/settings/SettingsView.h"
+#include "gui/settings/SettingsWindow.h"
 #include "gui/toolbox/PaletteView.h"
 #include "gui/toolbox/ToolEditorSheet.h"
 #include "support/PaletteFixture.h"
@@ -111,6 +114,18 @@ TEST(PaletteScreenshots, ToolEditorForABuiltInButtonAFaderAndAMovedCustomTool)
         EXPECT_EQ(sheet.section(), "OBS");
         test::saveScreenshot(sheet, QStringLiteral("tool-sheet-custom-moved"));
     }
+}
+
+TEST(PaletteScreenshots, InTheSettingsWindow)
+{
+    test::PaletteFixture f;
+    SettingsWindow window(*f.page.model, *f.page.receiver, f.page.h.defaults);
+    window.view().paletteSlot().setContent(
+        new PaletteView(*f.page.model, f.custom, f.apps, ShortcutCatalog::shared(), ActionEditorServices{}));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_GE(window.view().paletteSlot().width(), SettingsView::kPaletteWidth.minimum);
+    test::saveScreenshot(window, QStringLiteral("settings-window-toolbox"));
 }
 
 } // namespace

@@ -368,8 +368,8 @@ public:
 protected:
     void startDrag(Qt::DropActions) override
     {
-        const QModelIndex index = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
-        const QModelIndex pressed = index.isValid() ? index : currentIndex();
+        // The row that was pressed: the pointer may have left it by the time the drag starts.
+        const QModelIndex pressed = currentIndex();
         QMimeData* data = view_.dragData(pressed);
         if (!data)
             return;
@@ -379,8 +379,11 @@ protected:
         const QRect rowRect = visualRect(pressed);
         QPixmap picture = viewport()->grab(rowRect);
         drag->setPixmap(picture);
-        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rowRect.topLeft());
+        drag->setHotSpot(pressPoint_ - rowRect.topLeft());
+        QPointer<QDrag> done(drag);
         drag->exec(Qt::CopyAction);
+        if (done)
+            done->deleteLater(); // one drag object per drag, not one per drag kept for the session
         // Dropped or given up: a later drop (a file from a file manager) must not see this span.
         view_.dragEnded();
     }
@@ -403,10 +406,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         QTreeView::mousePressEvent(event);
-        setCurrentIndex(indexAt(event->position().toPoint()));
+        pressPoint_ = event->position().toPoint();
+        setCurrentIndex(indexAt(pressPoint_));
     }
 
 private:
+    QPoint pressPoint_;
     PaletteView& view_;
     PaletteModel& model_;
 };
