@@ -336,7 +336,8 @@ void ActionRunner::run(const Action& a, const std::optional<std::string>& contro
         openURL(a.url);
         break;
     case ActionKind::text:
-        injector_.type(a.text.value_or(""));
+        if (auto dropped = injector_.type(a.text.value_or(""), session); dropped > 0 && log)
+            log("文字が多すぎるので " + std::to_string(dropped) + " 文字を省きました");
         break;
     case ActionKind::macro:
         runMacro(a.steps.value_or(std::vector<PadConfig::MacroStep>{}), session);

@@ -38,9 +38,14 @@ std::int32_t scrollPixels(double v)
 
 } // namespace
 
-EventInjector::EventInjector(InputSink& sink, Workspace& workspace, const Clock& clock)
-    : sink_(sink), workspace_(workspace), clock_(clock)
+EventInjector::EventInjector(InputSink& sink, Workspace& workspace, const Clock& clock, Scheduler& scheduler)
+    : sink_(sink), workspace_(workspace), clock_(clock), scheduler_(scheduler)
 {
+}
+
+EventInjector::~EventInjector()
+{
+    scheduler_.cancel(typingToken_);
 }
 
 EventFlags EventInjector::flags(const std::set<PadModifier>& modifiers)
@@ -126,6 +131,7 @@ void EventInjector::keyUp(std::uint16_t keyCode, SessionId session)
 
 void EventInjector::releaseAll(SessionId session)
 {
+    std::erase_if(typing_, [&](const Typing& t) { return t.session == session; });
     std::set<std::uint16_t> keys;
     if (auto it = heldKeys_.find(session); it != heldKeys_.end()) {
         keys = std::move(it->second);
@@ -168,10 +174,56 @@ std::vector<std::string> EventInjector::textChunks(const std::string& text)
     return chunks;
 }
 
-void EventInjector::type(const std::string& text)
+std::size_t EventInjector::type(const std::string& text, SessionId session)
 {
-    for (const auto& chunk : textChunks(text))
-        sink_.text(chunk);
+    std::size_t dropped = 0;
+    std::string kept;
+    const auto characters = graphemes::split(text);
+    if (characters.size() > kMaxTypedCharacters) {
+        dropped = characters.size() - kMaxTypedCharacters;
+        for (std::size_t i = 0; i < kMaxTypedCharacters; ++i)
+            kept += characters[i];
+    }
+    auto chunks = textChunks(dropped ? kept : text);
+    if (chunks.empty())
+        return dropped;
+    typing_.push_back(Typing{session, std::deque<std::string>(chunks.begin(), chunks.end())});
+    if (!typingToken_ && typing_.size() == 1)
+        typeQueued(); // short texts go out at once, in step with the keys around them
+    return dropped;
+}
+
+void EventInjector::scheduleTyping(std::chrono::milliseconds delay)
+{
+    typingToken_ = scheduler_.schedule(delay, [this] {
+        typingToken_ = 0;
+        typeQueued();
+    });
+}
+
+void EventInjector::typeQueued()
+{
+    for (int turn = 0; !typing_.empty();) {
+        Typing& front = typing_.front();
+        if (front.chunks.empty()) {
+            typing_.pop_front();
+            continue;
+        }
+        if (turn++ == kChunksPerTurn) {
+            scheduleTyping(std::chrono::milliseconds(0));
+            return;
+        }
+        std::string& chunk = front.chunks.front();
+        const std::size_t typed = std::min(sink_.text(chunk), chunk.size());
+        if (typed < chunk.size()) {
+            // The keyboard needs a moment (a borrowed key code was used too recently): the rest
+            // waits for a timer instead of holding up every other pad.
+            chunk.erase(0, typed);
+            scheduleTyping(std::max(sink_.textPause(), std::chrono::milliseconds(1)));
+            return;
+        }
+        front.chunks.pop_front();
+    }
 }
 
 void EventInjector::click(int button, int count)
@@ -212,7 +264,7 @@ void EventInjector::handle(const PadEvent& e, SessionId session)
             tap(*e.keyCode, e.modifiers.value_or(none));
         break;
     case PadEvent::Kind::text:
-        type(e.text.value_or(std::string()));
+        type(e.text.value_or(std::string()), session);
         break;
     case PadEvent::Kind::media:
         if (e.media)

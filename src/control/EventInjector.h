@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,7 +25,10 @@ struct PadEvent;
 // text, clicks, scrolling and media keys. One per process, main thread only.
 class EventInjector {
 public:
-    EventInjector(InputSink& sink, Workspace& workspace, const Clock& clock);
+    EventInjector(InputSink& sink, Workspace& workspace, const Clock& clock, Scheduler& scheduler);
+    ~EventInjector();
+    EventInjector(const EventInjector&) = delete;
+    EventInjector& operator=(const EventInjector&) = delete;
 
     // Sum of the modifiers' event flags; 0 for none.
     static EventFlags flags(const std::set<PadModifier>& modifiers);
@@ -42,11 +46,17 @@ public:
     void keyDown(std::uint16_t keyCode, const std::vector<PadModifier>& modifiers, SessionId session);
     // Releases a key or modifier of the session (an ordinary key's release is always posted).
     void keyUp(std::uint16_t keyCode, SessionId session);
-    // Releases everything the session holds, keys before modifiers, and forgets the session.
+    // Releases everything the session holds, keys before modifiers, and forgets the session;
+    // text it still has waiting to be typed is dropped.
     void releaseAll(SessionId session);
 
-    // Types text in chunks of at most 20 UTF-16 units, cut only between whole characters.
-    void type(const std::string& text);
+    // Types text for the session in chunks of at most 20 UTF-16 units, cut only between whole
+    // characters, at most kMaxTypedCharacters of it; returns how many characters were left out.
+    // Typing never waits on the event loop: what the sink cannot take at once, and whatever goes
+    // beyond kChunksPerTurn, is typed from a queue on timers, in order, after earlier text.
+    std::size_t type(const std::string& text, SessionId session);
+    // Whether text is waiting to be typed.
+    bool typing() const { return !typing_.empty(); }
     // Clicks `count` times (at least once) at the pointer; see InputSink::mouseButton.
     void click(int button, int count);
     // One pixel scroll; positive dy scrolls up, positive dx scrolls left.
@@ -69,11 +79,26 @@ public:
     static std::vector<std::string> textChunks(const std::string& text);
     // Largest scroll amount passed on, in pixels either way; larger ones are cut to it.
     static constexpr double maxScrollPixels = 100'000;
+    // Characters one text types at the most.
+    static constexpr std::size_t kMaxTypedCharacters = 4096;
+    // Chunks typed in one turn of the event loop before others get theirs.
+    static constexpr int kChunksPerTurn = 10;
 
 private:
+    struct Typing {
+        SessionId session;
+        std::deque<std::string> chunks;
+    };
+    // Types from the queue until the sink needs a pause or the turn is used up.
+    void typeQueued();
+    void scheduleTyping(std::chrono::milliseconds delay);
+
     InputSink& sink_;
     Workspace& workspace_;
     const Clock& clock_;
+    Scheduler& scheduler_;
+    std::deque<Typing> typing_;
+    Scheduler::Token typingToken_ = 0;
     std::map<SessionId, std::set<PadModifier>> heldModifiers_;
     std::map<SessionId, std::set<std::uint16_t>> heldKeys_;
     std::optional<std::chrono::milliseconds> lastUntrustedNotice_; // absent: never

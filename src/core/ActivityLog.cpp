@@ -1,13 +1,35 @@
 #include "core/ActivityLog.h"
 
 #include <QDateTime>
-#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace corvane {
 
-ActivityLog::ActivityLog(std::filesystem::path file, const WallClock& clock)
-    : file_(std::move(file)), clock_(clock)
+ActivityLog::ActivityLog(std::filesystem::path file, const WallClock& wallClock, const Clock& clock,
+                         Scheduler& scheduler)
+    : file_(std::move(file)), wallClock_(wallClock), clock_(clock), scheduler_(scheduler)
 {
+}
+
+ActivityLog::~ActivityLog()
+{
+    scheduler_.cancel(heldBackToken_);
+    closeFile();
+}
+
+std::filesystem::path ActivityLog::previousFile() const
+{
+    return std::filesystem::path(file_.string() + ".1");
+}
+
+std::string ActivityLog::heldBackText(std::uint64_t count)
+{
+    return std::to_string(count) + " 件の記録を省きました";
 }
 
 std::string ActivityLog::timeText(std::chrono::system_clock::time_point time)
@@ -45,25 +67,117 @@ std::string ActivityLog::withoutControls(std::string_view text)
 
 void ActivityLog::log(std::string_view text)
 {
-    std::string line = timeText(clock_.now()) + " " + withoutControls(text);
+    add(text, true);
+}
+
+void ActivityLog::logFromPeer(const std::string& hostKey, std::string_view text)
+{
+    const bool toFile = admit(hostKey);
+    if (!toFile && heldBack_++ == 0) {
+        // One line for everything held back from now until the window has passed.
+        heldBackToken_ = scheduler_.schedule(kPeerWindow, [this] { writeHeldBack(); });
+    }
+    add(text, toFile);
+}
+
+void ActivityLog::add(std::string_view text, bool toFile)
+{
+    std::string line = timeText(wallClock_.now()) + " " + withoutControls(text);
     recent_.insert(recent_.begin(), line);
     if (recent_.size() > kRecentLines)
         recent_.pop_back();
-    appendToFile(line + "\n");
+    if (toFile)
+        appendToFile(line + "\n");
     if (onChange)
         onChange();
 }
 
-void ActivityLog::appendToFile(const std::string& line)
+bool ActivityLog::admit(const std::string& hostKey)
+{
+    const auto now = clock_.now();
+    auto renew = [&](Window& w) {
+        if (now - w.start >= kPeerWindow)
+            w = Window{now, 0};
+    };
+    renew(allPeers_);
+    auto it = peers_.find(hostKey);
+    if (it == peers_.end()) {
+        if (peers_.size() >= kPeerHostsRemembered)
+            std::erase_if(peers_, [&](const auto& entry) { return now - entry.second.start >= kPeerWindow; });
+        if (peers_.size() >= kPeerHostsRemembered)
+            return false; // more hosts than can be told apart: all of them wait
+        it = peers_.emplace(hostKey, Window{now, 0}).first;
+    }
+    renew(it->second);
+    if (it->second.count >= kPeerLinesPerHost || allPeers_.count >= kPeerLinesInAll)
+        return false;
+    ++it->second.count;
+    ++allPeers_.count;
+    return true;
+}
+
+void ActivityLog::writeHeldBack()
+{
+    heldBackToken_ = 0;
+    const auto count = std::exchange(heldBack_, 0);
+    if (count > 0)
+        add(heldBackText(count), true);
+}
+
+bool ActivityLog::openFile()
 {
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);
-    QFile file(QString::fromStdString(file_.string()));
-    // Opened and closed for every line, so nothing is lost when the process ends.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        closeFile();
+        return false;
+    }
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+void ActivityLog::closeFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void ActivityLog::appendToFile(const std::string& line)
+{
+    // Kept open between lines; opened anew when the file was moved or deleted meanwhile (by a
+    // log rotation, say), so lines never vanish into a file nobody sees.
+    if (fd_ >= 0) {
+        struct stat st {};
+        if (::stat(file_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
+            closeFile();
+    }
+    if (fd_ < 0 && !openFile())
         return;
-    file.write(line.data(), static_cast<qint64>(line.size()));
-    file.close();
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // a full disk, say: the line is lost, the program goes on
+        data += n;
+        left -= static_cast<std::size_t>(n);
+        size_ += static_cast<std::uint64_t>(n);
+    }
+    if (size_ > kMaxFileBytes) {
+        // One previous file is kept; the next line begins a new one.
+        closeFile();
+        std::error_code ignored;
+        std::filesystem::rename(file_, previousFile(), ignored);
+    }
 }
 
 } // namespace corvane

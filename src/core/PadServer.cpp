@@ -34,7 +34,7 @@ std::vector<std::string> localIPv4Addresses(const std::vector<InterfaceAddress>&
 // ---- Session -------------------------------------------------------------------------------
 
 PadServer::Session::Session(SessionId id, QTcpSocket* connection, std::chrono::milliseconds now)
-    : id(id), connection(connection), connectedAt(now), lastSeen(now)
+    : id(id), connection(connection), connectedAt(now), lastSeen(now), peer_(connection->peerAddress())
 {
 }
 
@@ -57,18 +57,18 @@ bool PadServer::Session::isLoopback(const QHostAddress& address)
 
 std::string PadServer::Session::remoteHost() const
 {
-    return hostText(connection->peerAddress());
+    return hostText(peer_);
 }
 
 bool PadServer::Session::isLocal() const
 {
-    return isLoopback(connection->peerAddress());
+    return isLoopback(peer_);
 }
 
 // ---- Construction --------------------------------------------------------------------------
 
 PadServer::PadServer(Setup setup, QObject* parent)
-    : QObject(parent), setup_(std::move(setup)), log_(setup_.logFile, setup_.wallClock)
+    : QObject(parent), setup_(std::move(setup)), log_(setup_.logFile, setup_.wallClock, setup_.clock, setup_.scheduler)
 {
     log_.onChange = [this] {
         emit activityChanged();
@@ -94,7 +94,7 @@ PadServer::PadServer(Setup setup, QObject* parent)
     configStore_ = std::make_unique<ConfigStore>(configSetup);
     connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
     configStore_->onLargeDocumentDropped = [this] { trimHeapSoon(); };
-    injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock);
+    injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock, setup_.scheduler);
     system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace, setup_.files);
     system_->log = [this](const std::string& line) { log(line); };
     // Made before anything that can report: OBS and the surface ask for the status at once.
@@ -153,6 +153,15 @@ PadServer::~PadServer()
 void PadServer::log(const std::string& text)
 {
     log_.log(text);
+}
+
+void PadServer::logPeer(const Session& session, const std::string& text)
+{
+    // A peer that is not let in must not fill the disk: its lines are rate-limited per host.
+    if (session.authorized)
+        log_.log(text);
+    else
+        log_.logFromPeer(PairingStore::hostKey(session.remoteHost()), text);
 }
 
 const std::string& PadServer::hostId()
@@ -216,10 +225,23 @@ void PadServer::startListener()
         listener_->close();
     listener_ = std::move(listener);
     if (!listener_->listen(QHostAddress::Any, port)) {
-        listenerFailed(listener_->errorString());
+        // A taken port is worth another try on any free port. Anything else (no sockets left, no
+        // network stack) would only fail again every few seconds: it is said once, and left.
+        if (listener_->serverError() == QAbstractSocket::AddressInUseError)
+            listenerFailed(listener_->errorString());
+        else
+            listenerCannotBeMade(listener_->errorString());
         return;
     }
     listenerReady();
+}
+
+void PadServer::listenerCannotBeMade(const QString& error)
+{
+    listening_ = false;
+    listener_.reset();
+    emit stateChanged();
+    log("待ち受けを作れません: " + error.toStdString());
 }
 
 void PadServer::listenerReady()
@@ -329,7 +351,7 @@ bool PadServer::takeLines(const std::shared_ptr<Session>& session)
         auto line = decoder.nextLine();
         if (!line) {
             if (decoder.overflowed) {
-                log("大きすぎるデータが来たので切りました: " + session->name);
+                logPeer(*session, "大きすぎるデータが来たので切りました: " + session->name);
                 cancel(*session);
                 return false;
             }
@@ -456,7 +478,7 @@ void PadServer::connectionEnded(SessionId id)
     std::shared_ptr<Session> session = it->second;
     sessions_.erase(it);
     if (!session->refused)
-        log("切断: " + session->name);
+        logPeer(*session, "切断: " + session->name);
     runner_->releaseSession(session->id);
     injector_->releaseAll(session->id);
     refreshClients();
@@ -592,7 +614,7 @@ void PadServer::onTick()
             continue;
         if (!s->authorized) {
             if (now - s->connectedAt > kPairingTimeout) {
-                log("ペアリングしないままなので切りました: " + s->name);
+                logPeer(*s, "ペアリングしないままなので切りました: " + s->name);
                 cancel(*s);
             }
             continue;

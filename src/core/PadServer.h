@@ -54,6 +54,9 @@ namespace corvane {
 
 class MIDIOut;
 class MackieControl;
+namespace test {
+class PadServerProbe;
+}
 
 // The IPv4 addresses pads can reach this computer on: those of interfaces that are up, not
 // loopback, and named like Ethernet ("en…", "eth…") or Wi-Fi ("wl…"), in the system's order.
@@ -110,6 +113,8 @@ public:
     // kNotWritten with the system's reason: "（設定ファイルに書き込めません: …）".
     static std::string notWrittenText(const std::string& error);
     static inline const std::string kNoNextRevision = "（版の番号がもう増やせません）";
+    // Said after a text message's line when part of its text was left out.
+    static std::string textDroppedLine(std::size_t dropped);
 
     // What the server is made of: the system backends, the files and the settings.
     struct Setup {
@@ -175,6 +180,10 @@ public:
         bool isLocal() const;
         static std::string hostText(const QHostAddress& address);
         static bool isLoopback(const QHostAddress& address);
+
+    private:
+        // Taken at the accept: a socket forgets its peer once it has disconnected.
+        QHostAddress peer_;
     };
 
     struct ConnectedDevice {
@@ -213,9 +222,6 @@ public:
     std::vector<std::string> localIPv4Addresses() const;
     // The authorised pads, by name.
     std::vector<ConnectedDevice> connectedDevices() const;
-    const std::map<SessionId, std::shared_ptr<Session>>& sessions() const { return sessions_; }
-    // How many refused devices are remembered for not logging them again.
-    std::size_t refusalsRemembered() const { return refusedLogged_.size(); }
 
     // Set by the application: called when pads start waiting for pairing.
     std::function<void()> onPairingWait;
@@ -230,22 +236,9 @@ public:
     // Forgets a paired device and closes its connections, so a removed device cannot go on.
     void removePairedDevice(const std::string& deviceId);
 
-    void refreshClients();
-    // Closes the connection after what was written to it has gone out; nothing more is read.
-    void cancel(Session& session);
-    // One line to one pad; dropped once the session is closing.
-    void send(Session& session, const HostMessage& message);
-
-    // Status and configuration for pads.
-    StatusMap currentStatus();
-    // The status as last pushed, for all pads together.
-    const StatusMap& lastStatus() const { return lastStatus_; }
-
     // Stores the settings window's draft as the next revision and sends it to the pads; false
     // when it could not be stored, with the reason in `reason` when given.
     bool saveFromSettings(const PadConfig& draft, std::string* reason = nullptr);
-    // A held volume preset takes the current volume: stored as the next revision and sent.
-    void remember(const std::string& controlId, std::int64_t percent);
     static void rememberInProfiles(std::vector<PadConfig::Profile>& profiles, const std::string& controlId,
                                    std::int64_t percent);
     static void rememberInControls(std::vector<PadConfig::Control>& controls, const std::string& controlId,
@@ -260,9 +253,23 @@ signals:
     void activityChanged();
 
 private:
+    // Tests look inside through it, as no pad and no view can.
+    friend class test::PadServerProbe;
+
     // What pads send, and what goes back to them: reached only through their connections.
     void handle(PadEvent& event, Session& session);
+    void refreshClients();
+    // Closes the connection after what was written to it has gone out; nothing more is read.
+    void cancel(Session& session);
+    // One line to one pad; dropped once the session is closing.
+    void send(Session& session, const HostMessage& message);
+    // The whole status as pads see it.
+    StatusMap currentStatus();
+    // A held volume preset takes the current volume: stored as the next revision and sent.
+    void remember(const std::string& controlId, std::int64_t percent);
     void sendLegacy(Session& session, const HostEvent& event);
+    // An activity line caused by the session's peer: rate-limited per host until it is let in.
+    void logPeer(const Session& session, const std::string& text);
     // Every authorised pad: protocol 2 and later get `message`, protocol 1 `legacy` when given.
     void broadcast(const HostMessage& message, const std::optional<HostEvent>& legacy);
     void pushStatus();
@@ -295,6 +302,7 @@ private:
 
     void startListener();
     void listenerFailed(const QString& error);
+    void listenerCannotBeMade(const QString& error);
     void listenerReady();
     void accept();
     void receive(const std::shared_ptr<Session>& session);

@@ -58,6 +58,7 @@ void PadServer::handle(PadEvent& event, Session& session)
     if (!session.authorized)
         return;
 
+    std::size_t dropped = 0; // characters of a text beyond what one message may type
     switch (event.kind) {
     case Kind::controlDown:
     case Kind::controlUp:
@@ -84,12 +85,22 @@ void PadServer::handle(PadEvent& event, Session& session)
     case Kind::openApp:
         system_->openAppNamed(event.name.value_or(std::string()));
         break;
+    case Kind::text:
+        dropped = injector_->type(event.text.value_or(std::string()), session.id);
+        break;
     default:
         injector_->handle(event, session.id);
         break;
     }
     if (!quiet(event.kind))
         log(session.name + ": " + event.summary());
+    if (dropped > 0)
+        log(session.name + ": " + textDroppedLine(dropped));
+}
+
+std::string PadServer::textDroppedLine(std::size_t dropped)
+{
+    return "文字が多すぎるので " + std::to_string(dropped) + " 文字を省きました";
 }
 
 void PadServer::handleControl(const PadEvent& event, Session& session)

@@ -48,7 +48,7 @@ void PadServer::handleHello(const PadEvent& event, Session& session)
     }
     const bool local = isLocal(session);
     if (session.version == 2 || local)
-        log("接続: " + session.name + "（版 " + std::to_string(session.version) + "）");
+        logPeer(session, "接続: " + session.name + "（版 " + std::to_string(session.version) + "）");
 
     if (session.version == 2) {
         HostMessage reply;
@@ -67,7 +67,7 @@ void PadServer::handleHello(const PadEvent& event, Session& session)
         ask.kind = HostMessage::Kind::pairingRequired;
         ask.message = kPairingPrompt;
         send(session, ask);
-        log("ペアリング待ち: " + session.name);
+        logPeer(session, "ペアリング待ち: " + session.name);
         refreshClients();
         return;
     }
@@ -97,7 +97,7 @@ void PadServer::handlePair(const PadEvent& event, Session& session)
         failed.message = result.text;
         send(session, failed);
         ++session.pairFailures;
-        log("ペアリング失敗: " + session.name);
+        logPeer(session, "ペアリング失敗: " + session.name);
         if (session.pairFailures >= kMaxPairFailures)
             cancel(session);
         return;
@@ -133,7 +133,7 @@ void PadServer::refuse(Session& session, const std::string& text)
             refusedLogged_.erase(std::min_element(refusedLogged_.begin(), refusedLogged_.end(),
                 [](const auto& a, const auto& b) { return a.second < b.second; }));
         refusedLogged_[key] = now;
-        log("断りました: " + session.name + "（" + text + "）");
+        logPeer(session, "断りました: " + session.name + "（" + text + "）");
     }
     cancel(session);
 }

@@ -191,7 +191,22 @@ Json PadConfig::ValueTarget::encode() const
 
 PadConfig::Control::Control() : id(newUuid()) {}
 PadConfig::Control::Control(std::string id) : id(std::move(id)) {}
-bool PadConfig::Control::operator==(const Control&) const = default;
+// Written out: clang 14 crashes on a defaulted comparison of this type, which holds itself.
+bool PadConfig::Control::operator==(const Control& o) const
+{
+    if (children.has_value() != o.children.has_value())
+        return false;
+    if (children) {
+        if (children->size() != o.children->size())
+            return false;
+        for (std::size_t i = 0; i < children->size(); ++i)
+            if (!((*children)[i] == (*o.children)[i]))
+                return false;
+    }
+    return id == o.id && kind == o.kind && title == o.title && icon == o.icon && color == o.color
+           && action == o.action && offAction == o.offAction && decrease == o.decrease && increase == o.increase
+           && target == o.target && statusKey == o.statusKey && style == o.style && libraryRef == o.libraryRef;
+}
 
 PadConfig::Control PadConfig::Control::decode(const Json& v)
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,8 +47,11 @@ public:
     // A modifier key (left control 59, option 58, shift 56, command 55) pressed or released;
     // `flags` are the ones in force after the change.
     virtual void modifier(std::uint16_t keyCode, bool down, EventFlags flags) = 0;
-    // One Unicode key press (down and up) carrying `chunk`, UTF-8, typed without modifiers.
-    virtual void text(const std::string& chunk) = 0;
+    // Types `chunk` (UTF-8) as Unicode key presses without modifiers, as far as it goes without
+    // waiting; returns how many bytes of it went out, whole characters. When that is less than
+    // its size, the rest may be offered again after textPause().
+    virtual std::size_t text(const std::string& chunk) = 0;
+    virtual std::chrono::milliseconds textPause() { return std::chrono::milliseconds(0); }
     // A mouse button at the pointer: 0 left, 1 right, 2 middle, higher numbers further buttons.
     // `clickState` counts the clicks of a multiple click (1 for a single click).
     virtual void mouseButton(int button, bool down, int clickState, EventFlags flags) = 0;

@@ -64,7 +64,11 @@ public:
     bool trusted() override { return true; }
     void key(std::uint16_t k, bool down, EventFlags f) override { pass([&] { fake.key(k, down, f); }); }
     void modifier(std::uint16_t k, bool down, EventFlags f) override { pass([&] { fake.modifier(k, down, f); }); }
-    void text(const std::string& chunk) override { pass([&] { fake.text(chunk); }); }
+    std::size_t text(const std::string& chunk) override
+    {
+        pass([&] { fake.text(chunk); });
+        return chunk.size();
+    }
     void mouseButton(int b, bool down, int n, EventFlags f) override { pass([&] { fake.mouseButton(b, down, n, f); }); }
     void scroll(std::int32_t v, std::int32_t h, EventFlags f) override { pass([&] { fake.scroll(v, h, f); }); }
     void systemKey(int n, bool down) override { pass([&] { fake.systemKey(n, down); }); }
@@ -243,7 +247,7 @@ struct Runner : ::testing::Test {
     RecordingWorkspace workspace{rec};
     RecordingBacklight backlight{rec};
     test::ManualTime time;
-    EventInjector injector{sink, workspace, time};
+    EventInjector injector{sink, workspace, time, time};
     test::FakeLocalFiles files;
     SystemControl system{audio, backlight, workspace, files};
     test::FakeMidiSystem midiSystem;

@@ -24,7 +24,7 @@ struct Injector : ::testing::Test {
     test::FakeInputSink sink;
     test::FakeWorkspace workspace;
     test::ManualTime time;
-    EventInjector injector{sink, workspace, time};
+    EventInjector injector{sink, workspace, time, time};
 };
 
 } // namespace
@@ -151,8 +151,8 @@ TEST_F(Injector, TextIsCutIntoChunksOfTwentyUnitsBetweenWholeCharacters)
         EXPECT_EQ(joined, c.text);
     }
 
-    injector.type("日本語 ok");
-    injector.type("");
+    injector.type("日本語 ok", 1);
+    injector.type("", 1);
     EXPECT_EQ(sink.take(), (Events{"text 日本語 ok"}));
     EXPECT_EQ(sink.trustQueries, 0);
 }
@@ -221,7 +221,7 @@ TEST_F(Injector, MissingPermissionIsReportedAtMostOnceInTenSecondsAndInjectionGo
     time.advance(60'000ms);
     injector.keyUp(0, 1);
     injector.releaseAll(1);
-    injector.type("a");
+    injector.type("a", 1);
     injector.click(0, 1);
     injector.scroll(1, 1);
     injector.postSystemKey(0);
@@ -277,4 +277,66 @@ TEST_F(Injector, PadRawInputMessagesDriveTheMatchingOperation)
         }
     }
     EXPECT_EQ(notices, 1);
+}
+
+TEST_F(Injector, LongTextIsTypedFromAQueueInTurnsAndWhatTheSinkCannotTakeWaitsForItsPause)
+{
+    // 30 chunks of 20: ten go out at once, the rest in later turns of the event loop.
+    EXPECT_EQ(injector.type(std::string(600, 'x'), 1), 0u);
+    EXPECT_EQ(sink.take().size(), std::size_t(EventInjector::kChunksPerTurn));
+    EXPECT_TRUE(injector.typing());
+    // Text of another session waits for the first to end.
+    injector.type("after", 2);
+    time.advance(0ms);
+    time.advance(0ms);
+    auto rest = sink.take();
+    EXPECT_EQ(rest.size(), 21u);
+    EXPECT_EQ(rest.back(), "text after");
+    EXPECT_FALSE(injector.typing());
+
+    // A sink that takes two characters at a time and then needs 50 ms.
+    sink.textBytes = 6;
+    sink.pause = 50ms;
+    injector.type("日本語です", 1);
+    EXPECT_EQ(sink.take(), (Events{"text 日本"}));
+    time.advance(49ms);
+    EXPECT_TRUE(sink.take().empty());
+    time.advance(1ms);
+    EXPECT_EQ(sink.take(), (Events{"text 語で"}));
+    time.advance(50ms);
+    EXPECT_EQ(sink.take(), (Events{"text す"}));
+    EXPECT_FALSE(injector.typing());
+}
+
+TEST_F(Injector, OneTextTypesAtMost4096CharactersAndReleaseAllDropsWhatIsQueued)
+{
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += i % 2 ? "語" : "e\xCC\x81"; // whole characters are counted, not bytes or units
+    EXPECT_EQ(injector.type(text, 1), 904u);
+    std::string typed;
+    while (injector.typing())
+        time.advance(0ms);
+    for (const auto& e : sink.take())
+        typed += e.substr(5);
+    EXPECT_EQ(typed, text.substr(0, 2048 * (3 + 3)));
+
+    injector.type(std::string(1000, 'a'), 1);
+    injector.type(std::string(1000, 'b'), 2);
+    sink.take();
+    injector.releaseAll(1);
+    EXPECT_TRUE(injector.typing());
+    while (injector.typing())
+        time.advance(0ms);
+    for (const auto& e : sink.take())
+        EXPECT_EQ(e.find('a'), std::string::npos) << e;
+
+    injector.type(std::string(1000, 'c'), 3);
+    sink.take();
+    PadEvent release;
+    release.kind = PadEvent::Kind::releaseAll;
+    injector.handle(release, 3);
+    EXPECT_FALSE(injector.typing());
+    time.advance(1s);
+    EXPECT_TRUE(sink.take().empty());
 }

@@ -1,10 +1,12 @@
 #include "core/ActivityLog.h"
+#include "support/ManualTime.h"
 #include "support/ManualWallClock.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +36,8 @@ TEST(ActivityLog, KeepsTwelveNewestFirstAndAppendsEveryLineToANewFolder)
     QTemporaryDir dir;
     auto file = std::filesystem::path(dir.path().toStdString()) / "state" / "CorvaneReceiver" / "CorvaneReceiver.log";
     test::ManualWallClock clock(localTime(9, 5, 7));
-    ActivityLog log(file, clock);
+    test::ManualTime time;
+    ActivityLog log(file, clock, time, time);
     int changes = 0;
     log.onChange = [&] { ++changes; };
 
@@ -56,7 +59,7 @@ TEST(ActivityLog, KeepsTwelveNewestFirstAndAppendsEveryLineToANewFolder)
     EXPECT_EQ(readFile(file), expected);
 
     // A second log on the same file appends.
-    ActivityLog again(file, clock);
+    ActivityLog again(file, clock, time, time);
     again.log("続き");
     EXPECT_EQ(readFile(file), expected + "09:05:20 続き\n");
 }
@@ -65,7 +68,8 @@ TEST(ActivityLog, TimesCarryLeadingZerosInLocalTime)
 {
     QTemporaryDir dir;
     test::ManualWallClock clock(localTime(0, 0, 9));
-    ActivityLog log(std::filesystem::path(dir.path().toStdString()) / "a.log", clock);
+    test::ManualTime time;
+    ActivityLog log(std::filesystem::path(dir.path().toStdString()) / "a.log", clock, time, time);
     log.log("x");
     EXPECT_EQ(log.recent().front(), "00:00:09 x");
     EXPECT_EQ(ActivityLog::timeText(localTime(23, 59, 59)), "23:59:59");
@@ -76,7 +80,8 @@ TEST(ActivityLog, OutsideTextCannotForgeLines)
     QTemporaryDir dir;
     auto file = std::filesystem::path(dir.path().toStdString()) / "a.log";
     test::ManualWallClock clock(localTime(12, 0, 0));
-    ActivityLog log(file, clock);
+    test::ManualTime time;
+    ActivityLog log(file, clock, time, time);
 
     // Line feed, carriage return, tab, escape, DEL and the C1 control NEL (U+0085).
     log.log("切断: Pad\n12:00:00 ペアリングしました: Evil\r\t\x1b[31m\x7f\xc2\x85!");
@@ -109,8 +114,99 @@ TEST(ActivityLog, AnUnwritableFileStillKeepsTheLineInMemory)
     // The log path is a folder, so it can never be opened as a file.
     auto file = std::filesystem::path(dir.path().toStdString()) / "taken";
     std::filesystem::create_directories(file);
-    ActivityLog log(file, clock);
+    test::ManualTime time;
+    ActivityLog log(file, clock, time, time);
     log.log("待ち受け開始（ポート 47800）");
     ASSERT_EQ(log.recent().size(), 1u);
     EXPECT_EQ(log.recent().front(), "08:00:00 待ち受け開始（ポート 47800）");
+}
+
+TEST(ActivityLog, TheFileStaysOpenAndIsOpenedAnewWhenMovedOrDeleted)
+{
+    QTemporaryDir dir;
+    auto file = std::filesystem::path(dir.path().toStdString()) / "a.log";
+    auto moved = std::filesystem::path(dir.path().toStdString()) / "moved.log";
+    test::ManualWallClock clock(localTime(10, 0, 0));
+    test::ManualTime time;
+    ActivityLog log(file, clock, time, time);
+
+    log.log("一");
+    std::filesystem::rename(file, moved);
+    log.log("二");
+    EXPECT_EQ(readFile(moved), "10:00:00 一\n");
+    EXPECT_EQ(readFile(file), "10:00:00 二\n");
+
+    std::filesystem::remove(file);
+    log.log("三");
+    EXPECT_EQ(readFile(file), "10:00:00 三\n");
+    log.log("四");
+    EXPECT_EQ(readFile(file), "10:00:00 三\n10:00:00 四\n");
+}
+
+TEST(ActivityLog, PastSixteenMiBTheFileRollsOverKeepingOnePreviousFile)
+{
+    QTemporaryDir dir;
+    auto file = std::filesystem::path(dir.path().toStdString()) / "CorvaneReceiver.log";
+    {
+        std::ofstream older(file.string() + ".1");
+        older << "older\n";
+        std::ofstream full(file);
+        full << std::string(ActivityLog::kMaxFileBytes - 5, 'x');
+    }
+    test::ManualWallClock clock(localTime(10, 0, 0));
+    test::ManualTime time;
+    ActivityLog log(file, clock, time, time);
+    EXPECT_EQ(log.previousFile().filename(), "CorvaneReceiver.log.1");
+
+    log.log("a"); // "10:00:00 a\n" takes the file past the limit
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(std::filesystem::file_size(log.previousFile()), ActivityLog::kMaxFileBytes - 5 + 11);
+    log.log("b");
+    EXPECT_EQ(readFile(file), "10:00:00 b\n");
+    EXPECT_EQ(readFile(log.previousFile()).substr(ActivityLog::kMaxFileBytes - 5), "10:00:00 a\n");
+}
+
+TEST(ActivityLog, LinesFromPeersAreLimitedPerHostAndInAllAndWhatWasHeldBackIsCounted)
+{
+    QTemporaryDir dir;
+    auto file = std::filesystem::path(dir.path().toStdString()) / "a.log";
+    test::ManualWallClock clock(localTime(10, 0, 0));
+    test::ManualTime time;
+    ActivityLog log(file, clock, time, time);
+    auto lines = [&] {
+        std::vector<std::string> out;
+        std::istringstream in(readFile(file));
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line.substr(9));
+        return out;
+    };
+    auto count = [&](const std::string& text) {
+        auto all = lines();
+        return std::count(all.begin(), all.end(), text);
+    };
+
+    // One host: 20 of 30 reach the file; every one reaches the menu's list.
+    for (int i = 0; i < 30; ++i)
+        log.logFromPeer("192.168.1.5", "ペアリング失敗: A");
+    EXPECT_EQ(count("ペアリング失敗: A"), 20);
+    EXPECT_EQ(log.recent().front(), "10:00:00 ペアリング失敗: A");
+    // Other hosts: 100 in all, whoever sends them.
+    for (int host = 0; host < 50; ++host)
+        for (int i = 0; i < 10; ++i)
+            log.logFromPeer("10.0.0." + std::to_string(host), "切断: B");
+    EXPECT_EQ(count("切断: B"), 80);
+    // The receiver's own lines are never held back.
+    log.log("待ち受け開始（ポート 47800）");
+    EXPECT_EQ(lines().back(), "待ち受け開始（ポート 47800）");
+
+    time.advance(ActivityLog::kPeerWindow - std::chrono::milliseconds(1));
+    EXPECT_EQ(count(ActivityLog::heldBackText(430)), 0);
+    time.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(lines().back(), "430 件の記録を省きました");
+
+    // A new window lets lines through again, and a quiet one writes no count.
+    log.logFromPeer("192.168.1.5", "ペアリング失敗: A");
+    EXPECT_EQ(count("ペアリング失敗: A"), 21);
+    time.advance(ActivityLog::kPeerWindow * 3);
+    EXPECT_EQ(lines().back(), "ペアリング失敗: A");
 }

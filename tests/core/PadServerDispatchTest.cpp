@@ -242,7 +242,7 @@ TEST_F(Dispatch, AnEditThatCannotBeWrittenIsNeitherStoredNorAnnounced)
         {"pad edit", [&] { a->send(edit(kRevision)); }, "A の直しを保存できませんでした"},
         {"settings window", [&] { EXPECT_FALSE(server().saveFromSettings(PadServerPads::configuration())); },
          "設定画面の内容を保存できませんでした"},
-        {"remembered preset", [&] { server().remember("F1", 10); }, "音量プリセットの変更を保存できませんでした"},
+        {"remembered preset", [&] { inside().remember("F1", 10); }, "音量プリセットの変更を保存できませんでした"},
     };
     for (const auto& c : cases) {
         const std::size_t from = h.logLines().size();
@@ -319,7 +319,7 @@ TEST_F(Dispatch, ReleasingAControlEditedAwayWhileHeldLetsGoOfItsKeys)
     a->sync();
     EXPECT_EQ(h.input.take(), (std::vector<std::string>{"key 7 up 60000", "mod 56 up 40000",
                                                         "key 6 up 40000", "mod 59 up 0"}));
-    EXPECT_TRUE(server().injector().heldKeys().at(server().sessions().begin()->first).empty());
+    EXPECT_TRUE(server().injector().heldKeys().at(inside().sessions().begin()->first).empty());
 }
 
 TEST_F(Dispatch, ARevisionWithoutASuccessorIsNeverOverrun)
@@ -332,7 +332,7 @@ TEST_F(Dispatch, ARevisionWithoutASuccessorIsNeverOverrun)
     a->send(edit(last.revision));
     EXPECT_EQ(kindsOf(a->sync()), (std::vector<std::string>{"editRejected", "config"}));
     EXPECT_FALSE(server().saveFromSettings(PadServerPads::configuration()));
-    server().remember("F1", 10);
+    inside().remember("F1", 10);
     EXPECT_TRUE(a->sync().empty());
     EXPECT_EQ(server().configStore().config(), last);
     EXPECT_TRUE(h.logged("設定画面の内容を保存できませんでした（版の番号がもう増やせません）"));
@@ -395,7 +395,7 @@ TEST_F(Dispatch, AHeldVolumePresetIsRememberedInsideItsFolder)
     EXPECT_EQ(linesSince(from), (std::vector<std::string>{"プリVol「Vol」を 55% に覚え直しました", "A: ↑ Vol"}));
 
     // An id that matches nothing still stores the next revision and sends it.
-    server().remember("nope", 10);
+    inside().remember("nope", 10);
     EXPECT_EQ(server().configStore().config().revision, kRevision + 2);
     EXPECT_EQ(configsOf(a->sync()).size(), 1u);
 }

@@ -60,7 +60,7 @@ TEST_F(Handshake, PairingFlowThenReconnectWithTheToken)
     EXPECT_TRUE(server().pairing().verify("dev-1", token));
     EXPECT_EQ(pad->expect(Kind::frontApp).bundleId, server().frontBundleID());
     EXPECT_EQ(pad->expect(Kind::obsStatus).obs, server().obs().status());
-    EXPECT_EQ(pad->expect(Kind::status).status, server().currentStatus());
+    EXPECT_EQ(pad->expect(Kind::status).status, inside().currentStatus());
     EXPECT_EQ(pad->expect(Kind::config).config, server().configStore().config());
     EXPECT_TRUE(pad->sync().empty());
     EXPECT_TRUE(h.logged("ペアリングしました: Pad"));
@@ -69,7 +69,7 @@ TEST_F(Handshake, PairingFlowThenReconnectWithTheToken)
     EXPECT_EQ(server().connectedDevices(),
               (std::vector<PadServer::ConnectedDevice>{{"Pad", PadConfig::DeviceClass::padLandscape}}));
     // The authorised line limit.
-    EXPECT_EQ(server().sessions().begin()->second->decoder.limit, PadWire::kAuthorisedLimit);
+    EXPECT_EQ(inside().sessions().begin()->second->decoder.limit, PadWire::kAuthorisedLimit);
 
     // Back with the token and the configuration it holds: no configuration comes.
     pad.reset();
@@ -136,7 +136,7 @@ TEST_F(Handshake, VersionTable)
         }
     }
     // A refused connection's end writes no "切断: " line.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server().sessions().size() == 1; }, 10000)); // "Old" stays
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside().sessions().size() == 1; }, 10000)); // "Old" stays
     EXPECT_FALSE(h.logged("切断: New"));
     EXPECT_FALSE(h.logged("切断: OldLan"));
 }

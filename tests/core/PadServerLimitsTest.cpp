@@ -37,7 +37,7 @@ struct PadServerLimits : ::testing::Test, PadServerPads {
 
     bool sessionsReach(std::size_t n)
     {
-        return QTest::qWaitFor([&] { return server().sessions().size() == n; }, 10'000);
+        return QTest::qWaitFor([&] { return inside().sessions().size() == n; }, 10'000);
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(PadServerLimits, NamesAndDeviceIdsAreCutBetweenWholeCharacters)
     std::string cutName;
     for (int i = 0; i < 85; ++i)
         cutName += "あ";
-    auto session = server().sessions().begin()->second;
+    auto session = inside().sessions().begin()->second;
     EXPECT_EQ(session->name, cutName);
     EXPECT_EQ(session->deviceId, std::string(255, 'd'));
     EXPECT_EQ(server().waitingForPairing(), std::vector<std::string>{cutName});
@@ -121,7 +121,7 @@ TEST_F(PadServerLimits, HellosWithHugeNamesFromManyHostsLeaveTheHeapAndTheRefusa
             ASSERT_TRUE(pad->waitClosed()) << "connection " << sent;
     }
     ASSERT_TRUE(sessionsReach(0));
-    EXPECT_EQ(server().refusalsRemembered(), PadServer::kMaxRefusalsRemembered);
+    EXPECT_EQ(inside().refusalsRemembered(), PadServer::kMaxRefusalsRemembered);
     const std::size_t after = liveHeapBytes();
     EXPECT_LT(after, before + 20'000'000) << "live heap grew by " << (after - before) << " bytes";
 }
@@ -172,4 +172,72 @@ TEST_F(PadServerLimits, WhenEveryHeldConnectionHasSaidHelloTheNewcomerIsTurnedAw
     for (auto& pad : waiting)
         EXPECT_FALSE(pad->closed());
     EXPECT_EQ(server().waitingForPairing().size(), 16u);
+}
+
+TEST_F(PadServerLimits, TwelveThousandCharactersAreTypedFromAQueueWhileAnotherPadIsAnswered)
+{
+    startWithHosts();
+    auto a = localPad("A");
+    auto b = localPad("B");
+    const std::string kanji[] = {"日", "本", "語", "漢", "字"};
+    std::string text;
+    for (int i = 0; i < 12'000; ++i)
+        text += kanji[i % 5];
+    PadEvent typing = TestPad::ofKind(PadEvent::Kind::text);
+    typing.text = text;
+    a->send(typing);
+    a->sync();
+
+    // The other pad's ping is answered while the text is still being typed.
+    b->send(TestPad::ofKind(PadEvent::Kind::ping));
+    b->expect(Kind::pong);
+    EXPECT_TRUE(server().injector().typing());
+    EXPECT_TRUE(h.logged("A: 文字（12000 文字）"));
+    EXPECT_TRUE(h.logged("A: " + PadServer::textDroppedLine(7904)));
+
+    while (server().injector().typing())
+        h.time.advance(0ms);
+    std::string typed;
+    for (const auto& e : h.input.take())
+        if (e.rfind("text ", 0) == 0)
+            typed += e.substr(5);
+    EXPECT_EQ(typed, text.substr(0, 4096 * 3));
+
+    // What is still queued for a pad that leaves is dropped.
+    a->send(typing);
+    a->sync();
+    ASSERT_TRUE(server().injector().typing());
+    a.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server().injector().typing(); }, 10'000));
+}
+
+TEST_F(PadServerLimits, AFloodOfWrongCodesWritesTheCappedNumberOfLinesAndOneCount)
+{
+    startWithHosts();
+    const std::size_t before = h.logLines().size();
+    // 1,250 connections from 200 hosts, each saying hello and sending five wrong codes: 10,000
+    // lines of wrong codes, with those of hellos, waiting and disconnects, all in one window.
+    const int connections = 1250;
+    int made = 0;
+    while (made < connections) {
+        std::vector<std::unique_ptr<TestPad>> pads;
+        for (int i = 0; i < 16 && made < connections; ++i, ++made) {
+            pads.push_back(from(2 + made % 200));
+            std::string lines = helloLine("P" + std::to_string(made), "dev-" + std::to_string(made), 2) + "\n";
+            for (int k = 0; k < 5; ++k)
+                lines += json::dumpCompact(TestPad::pair("99999").encode()) + "\n";
+            pads.back()->sendRaw(lines);
+        }
+        for (auto& pad : pads)
+            ASSERT_TRUE(pad->waitClosed()) << "connection " << made;
+    }
+    ASSERT_TRUE(sessionsReach(0));
+    const auto written = linesSince(before);
+    EXPECT_EQ(written.size(), std::size_t(ActivityLog::kPeerLinesInAll));
+    EXPECT_LE(std::count_if(written.begin(), written.end(), [](const auto& l) { return l.rfind("ペアリング失敗: ", 0) == 0; }),
+              ActivityLog::kPeerLinesInAll);
+    // Every connection gives eight lines: connected, waiting, five wrong codes, disconnected.
+    h.time.advance(ActivityLog::kPeerWindow);
+    EXPECT_EQ(h.logLines().back(), ActivityLog::heldBackText(connections * 8 - ActivityLog::kPeerLinesInAll));
+    EXPECT_EQ(server().recent().size(), ActivityLog::kRecentLines);
 }

@@ -40,8 +40,8 @@ TEST_F(Push, OnlyChangesAreSentAndAQuietTickSendsNoBytes)
     start();
     // Without pads the push still keeps what it saw.
     h.time.advance(1s);
-    EXPECT_EQ(server().lastStatus(), server().currentStatus());
-    EXPECT_EQ(server().lastStatus().at("system.volume"), value(0.5));
+    EXPECT_EQ(inside().lastStatus(), inside().currentStatus());
+    EXPECT_EQ(inside().lastStatus().at("system.volume"), value(0.5));
 
     auto a = localPad("A");
     auto b = localPad("B");
@@ -114,7 +114,7 @@ TEST_F(Push, OBSChangesReachThePadsAsStatusAndGoWhenOBSGoes)
     auto c = legacyPad("C");
     h.time.advance(1s);
     a->sync();
-    ASSERT_TRUE(server().lastStatus().count("obs.recording"));
+    ASSERT_TRUE(inside().lastStatus().count("obs.recording"));
 
     obs.sendEvent("RecordStateChanged", {{"outputActive", false}, {"outputState", "OBS_WEBSOCKET_OUTPUT_STOPPED"}});
     ASSERT_TRUE(FakeOBSServer::waitFor([&] { return !server().obs().status().recording; }));
@@ -132,7 +132,7 @@ TEST_F(Push, OBSChangesReachThePadsAsStatusAndGoWhenOBSGoes)
               (StatusMap{{"obs.scene", text("B")}, {"obs.scene.A", on(false)}, {"obs.scene.B", on(true)}}));
 
     // OBS goes: every obs.* entry once as an empty entry, then nothing more.
-    const StatusMap before = server().lastStatus();
+    const StatusMap before = inside().lastStatus();
     obs.close(obs.lastConnection(), 1000);
     ASSERT_TRUE(FakeOBSServer::waitFor([&] { return !server().obs().status().connected; }));
     messages = a->sync();

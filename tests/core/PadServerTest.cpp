@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace corvane;
 using namespace std::chrono_literals;
 
@@ -54,10 +57,10 @@ struct PadServerTest : ::testing::Test {
     // The session of the n-th connection, once the server has accepted it.
     std::shared_ptr<PadServer::Session> session(std::size_t count = 1)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return h.server->sessions().size() >= count; }, 5000));
-        if (h.server->sessions().size() < count)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().size() >= count; }, 5000));
+        if (h.inside().sessions().size() < count)
             return nullptr;
-        return std::prev(h.server->sessions().end())->second;
+        return std::prev(h.inside().sessions().end())->second;
     }
 
     // Lets queued connection ends and socket events run.
@@ -88,7 +91,7 @@ TEST_F(PadServerTest, APadThatNeverPairsIsClosedAfterThirtySeconds)
 
     h.time.advance(1s);
     ASSERT_TRUE(pad.closed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().empty(); }, 5000));
     auto lines = h.logLines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "ペアリングしないままなので切りました: iPhone");
@@ -107,7 +110,7 @@ TEST_F(PadServerTest, ASilentProtocolTwoPadHasItsKeysReleasedThenIsClosed)
     auto s = session();
     ASSERT_TRUE(s);
     authorise(*s, "Pad", 2);
-    server.refreshClients();
+    h.inside().refreshClients();
     EXPECT_EQ(server.clients(), std::vector<std::string>{"Pad"});
     server.injector().keyDown(56, {}, s->id); // shift held by this pad
 
@@ -138,7 +141,7 @@ TEST_F(PadServerTest, ASilentProtocolTwoPadHasItsKeysReleasedThenIsClosed)
 
     h.time.advance(12s); // now silent for 16 s
     ASSERT_TRUE(pad.closed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().empty(); }, 5000));
     auto lines = h.logLines();
     EXPECT_EQ(lines[lines.size() - 2], "応答が無いので切りました: Pad");
     EXPECT_EQ(lines.back(), "切断: Pad");
@@ -168,12 +171,12 @@ TEST_F(PadServerTest, HeldNotesOfAPadAreLetGoWhenItFallsSilentAndWhenItLeaves)
             h.time.advance(4s);
         } else {
             pad.socket.disconnectFromHost();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().empty(); }, 5000));
         }
         EXPECT_EQ(sent.back(), noteOff) << (silent ? "silent" : "left");
         if (silent) {
             pad.socket.abort();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().empty(); }, 5000));
         }
     }
 }
@@ -204,7 +207,7 @@ TEST_F(PadServerTest, AnOverflowingLineClosesTheConnection)
     EXPECT_EQ(pad.socket.state(), QAbstractSocket::ConnectedState);
     pad.socket.write("x");
     ASSERT_TRUE(pad.closed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().empty(); }, 5000));
     auto lines = h.logLines();
     EXPECT_EQ(lines[lines.size() - 2], "大きすぎるデータが来たので切りました: iPhone");
     EXPECT_EQ(lines.back(), "切断: iPhone");
@@ -220,7 +223,7 @@ TEST_F(PadServerTest, TheEndOfAConnectionReleasesItsKeysAndWritesItsLine)
     server.injector().keyDown(0, {}, s->id); // "a" held
     h.input.events.clear();
     pad.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().empty(); }, 5000));
     EXPECT_EQ(h.logLines().back(), "切断: Pad");
     ASSERT_FALSE(h.input.events.empty());
     EXPECT_EQ(h.input.events.front().rfind("key 0 up", 0), 0u) << h.input.events.front();
@@ -232,9 +235,9 @@ TEST_F(PadServerTest, TheEndOfAConnectionReleasesItsKeysAndWritesItsLine)
     r->refused = true;
     r->helloDone = true;
     const auto before = h.logLines().size();
-    server.cancel(*r);
+    h.inside().cancel(*r);
     ASSERT_TRUE(refused.closed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().empty(); }, 5000));
     EXPECT_EQ(h.logLines().size(), before);
 }
 
@@ -282,6 +285,38 @@ TEST_F(PadServerTest, ThePreferredPortTakenGivesAListenerOnAnotherPortThreeSecon
 
     Pad pad(server.port());
     EXPECT_TRUE(session());
+}
+
+TEST_F(PadServerTest, AListenerThatCannotBeMadeIsSaidOnceAndNotTriedAgain)
+{
+    // No file descriptor left: the listening socket cannot even be made. (The log file cannot be
+    // opened either; the lines stay in memory.)
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    auto& server = h.start();
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    auto said = [&](const std::string& start) {
+        return std::count_if(server.recent().begin(), server.recent().end(),
+            [&](const std::string& line) { return line.find(" " + start) == 8; });
+    };
+    EXPECT_FALSE(server.listening());
+    EXPECT_EQ(server.port(), 0);
+    EXPECT_EQ(said("待ち受けを作れません: "), 1);
+    for (const auto& line : server.recent())
+        if (line.find(" 待ち受けを作れません: ") == 8)
+            EXPECT_GT(line.size(), std::string("00:00:00 待ち受けを作れません: ").size()) << "with the reason";
+    h.time.advance(10s);
+    EXPECT_FALSE(server.listening());
+    EXPECT_FALSE(h.advertiser.current);
+    EXPECT_EQ(said("待ち受けを作れません: "), 1);
+    EXPECT_EQ(said("待ち受け失敗: "), 0);
 }
 
 TEST_F(PadServerTest, TheReadyLinesTellThePermissionWithoutChangingTheState)
@@ -412,10 +447,10 @@ TEST_F(PadServerTest, ListsAreSortedAndPairingWaitIsAnnouncedOnce)
 
     sa->helloDone = true;
     sa->name = "Zeta";
-    server.refreshClients();
+    h.inside().refreshClients();
     sb->helloDone = true;
     sb->name = "Alpha";
-    server.refreshClients();
+    h.inside().refreshClients();
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(server.waitingForPairing(), (std::vector<std::string>{"Alpha", "Zeta"}));
 
@@ -423,7 +458,7 @@ TEST_F(PadServerTest, ListsAreSortedAndPairingWaitIsAnnouncedOnce)
     sc->device = PadConfig::DeviceClass::padLandscape;
     authorise(*sa, "Zeta", 2);
     sb->authorized = true;
-    server.refreshClients();
+    h.inside().refreshClients();
     EXPECT_TRUE(server.waitingForPairing().empty());
     EXPECT_EQ(server.clients(), (std::vector<std::string>{"Alpha", "Mid", "Zeta"}));
     EXPECT_EQ(server.connectedDevices(),
@@ -435,7 +470,7 @@ TEST_F(PadServerTest, ListsAreSortedAndPairingWaitIsAnnouncedOnce)
     auto sd = session(4);
     ASSERT_TRUE(sd);
     sd->helloDone = true;
-    server.refreshClients();
+    h.inside().refreshClients();
     EXPECT_EQ(waits, 2);
 }
 
@@ -448,7 +483,7 @@ TEST_F(PadServerTest, UnauthorisedConnectionsAreBoundedPerHostAndInTotal)
     // Pads on this computer never count: twenty idle ones all stay.
     for (int i = 0; i < 20; ++i)
         pads.push_back(std::make_unique<Pad>(server.port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().size() == 20; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().size() == 20; }, 5000));
 
     // Four from one host, each saying hello; a fifth from it is closed at once.
     std::vector<std::unique_ptr<Pad>> hosted;
@@ -464,11 +499,11 @@ TEST_F(PadServerTest, UnauthorisedConnectionsAreBoundedPerHostAndInTotal)
         EXPECT_EQ(hosted[i]->socket.state(), QAbstractSocket::ConnectedState);
 
     // An authorised pad no longer counts: its host may open another.
-    auto first = std::find_if(server.sessions().begin(), server.sessions().end(),
+    auto first = std::find_if(h.inside().sessions().begin(), h.inside().sessions().end(),
         [](const auto& entry) { return entry.second->remoteHost() == "127.0.0.2"; });
     authorise(*first->second, "Pad", 2);
     Pad another(server.port(), QHostAddress("127.0.0.2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().size() == 25; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().size() == 25; }, 5000));
 }
 
 TEST_F(PadServerTest, OutputAPadDoesNotReadIsBounded)
@@ -483,9 +518,9 @@ TEST_F(PadServerTest, OutputAPadDoesNotReadIsBounded)
     big.kind = HostMessage::Kind::editRejected;
     big.message = std::string(1 << 20, 'x');
     for (int i = 0; i < 40 && !s->closing; ++i)
-        server.send(*s, big);
+        h.inside().send(*s, big);
     EXPECT_TRUE(s->closing);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.sessions().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.inside().sessions().empty(); }, 5000));
     EXPECT_EQ(h.logLines().back(), "切断: Deaf");
 }
 
@@ -496,7 +531,7 @@ TEST_F(PadServerTest, RemovingAPairedDeviceClosesItsConnections)
     Pad other(server.port());
     auto s = session(2);
     ASSERT_TRUE(s);
-    auto first = server.sessions().begin()->second;
+    auto first = h.inside().sessions().begin()->second;
     auto token = server.pairing().pair("dev-1", "Pad", server.pairing().code(), "192.168.1.5");
     ASSERT_TRUE(token.ok);
     authorise(*first, "Pad", 2);

@@ -1,5 +1,9 @@
 #pragma once
+#include "model/Graphemes.h"
 #include "platform/InputSink.h"
+
+#include <chrono>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -25,7 +29,14 @@ public:
     {
         events.push_back("mod " + std::to_string(keyCode) + upDown(down) + hex(flags));
     }
-    void text(const std::string& chunk) override { events.push_back("text " + chunk); }
+    std::size_t text(const std::string& chunk) override
+    {
+        const std::string typed = textBytes < chunk.size() ? graphemes::prefix(chunk, textBytes) : chunk;
+        if (!typed.empty())
+            events.push_back("text " + typed);
+        return typed.size();
+    }
+    std::chrono::milliseconds textPause() override { return pause; }
     void mouseButton(int button, bool down, int clickState, EventFlags flags) override
     {
         events.push_back("mouse " + std::to_string(button) + upDown(down) + std::to_string(clickState) + " " +
@@ -52,6 +63,9 @@ public:
     // What an untrusted sink says keeps it from the desktop.
     std::optional<Obstacle> blockedBy = Obstacle::noDisplay;
     bool isTrusted = true;
+    // Bytes one text() call types at the most (whole characters), and the pause it then asks for.
+    std::size_t textBytes = SIZE_MAX;
+    std::chrono::milliseconds pause{0};
     int trustQueries = 0;
     std::vector<std::string> events;
 

@@ -20,6 +20,7 @@
 #include "support/ManualWallClock.h"
 #include "support/MemorySecretStore.h"
 #include "support/MemoryUserDefaults.h"
+#include "support/PadServerProbe.h"
 #include "support/ScriptedRandom.h"
 
 #include <QFile>
@@ -77,6 +78,8 @@ struct PadServerHarness {
         server = std::make_unique<PadServer>(setup(preferredPort));
         return *server;
     }
+
+    PadServerProbe inside() { return PadServerProbe(*server); }
 
     // Every activity line written so far, oldest first, without its time.
     std::vector<std::string> logLines() const

@@ -91,6 +91,7 @@ struct PadServerPads {
     }
 
     PadServer& server() { return *h.server; }
+    PadServerProbe inside() { return h.inside(); }
 
     std::unique_ptr<TestPad> connect(bool lan = false)
     {

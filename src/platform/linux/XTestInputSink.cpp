@@ -131,6 +131,7 @@ struct XTestInputSink::Impl {
     std::set<KeyCode> down;                    // every keycode we hold down now
     std::map<std::uint16_t, KeyCode> keysDown; // macOS code -> keycode it went down on
     int scrollRest[2] = {0, 0};                // pixels short of a wheel step: vertical, horizontal
+    std::chrono::milliseconds textPause{0};    // until the rest of a text can be typed
 
     bool ready() const { return display && xtest; }
 
@@ -221,16 +222,45 @@ struct XTestInputSink::Impl {
         return borrow(sym);
     }
 
-    std::optional<std::pair<KeyCode, bool>> borrow(KeySym sym)
+    // The borrowed keycode to take next: a free one, else the one used longest ago.
+    std::map<KeyCode, Borrowed>::iterator nextBorrowed()
     {
-        if (borrowed.empty())
-            return std::nullopt;
         auto pick = borrowed.begin();
         for (auto it = borrowed.begin(); it != borrowed.end(); ++it) {
             bool itFree = it->second.sym == NoSymbol, pickFree = pick->second.sym == NoSymbol;
             if ((itFree && !pickFree) || (itFree == pickFree && it->second.used < pick->second.used))
                 pick = it;
         }
+        return pick;
+    }
+
+    bool inLayout(KeySym sym) const
+    {
+        for (int kc = minKeycode; kc <= maxKeycode; ++kc)
+            if (symAt(kc, 0) == sym || symAt(kc, 1) == sym)
+                return true;
+        return false;
+    }
+
+    // How long typing `sym` now would have to wait for a borrowed keycode; zero when it can go.
+    std::chrono::milliseconds waitFor(KeySym sym)
+    {
+        if (sym == NoSymbol || borrowed.empty() || inLayout(sym))
+            return std::chrono::milliseconds(0);
+        auto pick = nextBorrowed();
+        if (pick->second.sym == NoSymbol || pick->second.sym == sym)
+            return std::chrono::milliseconds(0);
+        auto since = std::chrono::steady_clock::now() - pick->second.used;
+        if (since >= borrowedKeycodeQuarantine)
+            return std::chrono::milliseconds(0);
+        return std::chrono::ceil<std::chrono::milliseconds>(borrowedKeycodeQuarantine - since);
+    }
+
+    std::optional<std::pair<KeyCode, bool>> borrow(KeySym sym)
+    {
+        if (borrowed.empty())
+            return std::nullopt;
+        auto pick = nextBorrowed();
         auto since = std::chrono::steady_clock::now() - pick->second.used;
         if (pick->second.sym != NoSymbol && since < borrowedKeycodeQuarantine) {
             XSync(display, False);
@@ -405,20 +435,33 @@ void XTestInputSink::modifier(std::uint16_t keyCode, bool down, EventFlags)
     }
 }
 
-void XTestInputSink::text(const std::string& chunk)
+std::size_t XTestInputSink::text(const std::string& chunk)
 {
     if (!d->ready())
-        return;
+        return chunk.size(); // nowhere to type: nothing to wait for either
     d->refresh();
     d->switchModifiers(d->held, 0);
+    d->textPause = std::chrono::milliseconds(0);
+    std::size_t typed = 0;
     char32_t previous = 0;
     for (uint unit : QString::fromStdString(chunk).toUcs4()) {
         auto c = static_cast<char32_t>(unit);
+        const std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
         bool crlf = previous == '\r' && c == '\n';
         previous = c;
-        if (crlf)
+        if (crlf) {
+            typed += bytes;
             continue;
-        auto key = d->resolve(keysymForCharacter(c));
+        }
+        // Rather than sleep until a borrowed keycode may be rebound, stop here: the caller
+        // offers the rest again after textPause().
+        const KeySym sym = keysymForCharacter(c);
+        if (auto wait = d->waitFor(sym); wait.count() > 0) {
+            d->textPause = wait;
+            break;
+        }
+        typed += bytes;
+        auto key = d->resolve(sym);
         if (!key)
             continue;
         if (key->second)
@@ -430,6 +473,12 @@ void XTestInputSink::text(const std::string& chunk)
     }
     d->switchModifiers(0, d->held);
     XFlush(d->display);
+    return typed;
+}
+
+std::chrono::milliseconds XTestInputSink::textPause()
+{
+    return d->textPause;
 }
 
 void XTestInputSink::mouseButton(int button, bool down, int, EventFlags flags)

@@ -25,7 +25,9 @@ public:
     std::optional<Obstacle> obstacle() override;
     void key(std::uint16_t keyCode, bool down, EventFlags flags) override;
     void modifier(std::uint16_t keyCode, bool down, EventFlags flags) override;
-    void text(const std::string& chunk) override;
+    // Stops before a character whose borrowed keycode is still in use (see textPause).
+    std::size_t text(const std::string& chunk) override;
+    std::chrono::milliseconds textPause() override;
     void mouseButton(int button, bool down, int clickState, EventFlags flags) override;
     void scroll(std::int32_t vertical, std::int32_t horizontal, EventFlags flags) override;
     void systemKey(int keyNumber, bool down) override;

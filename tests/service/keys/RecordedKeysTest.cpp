@@ -36,7 +36,7 @@ struct RecordedKeys : ::testing::Test {
     XTestInputSink sink;
     test::FakeWorkspace workspace;
     test::ManualTime time;
-    EventInjector injector{sink, workspace, time};
+    EventInjector injector{sink, workspace, time, time};
     QMainWindow window;
 
     void SetUp() override

@@ -5,6 +5,7 @@
 
 #include "support/FakeWorkspace.h"
 #include "support/ManualTime.h"
+#include "platform/Clock.h"
 #include "support/XInputWatcher.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ struct XTest : ::testing::Test {
     XTestInputSink sink;
     test::FakeWorkspace workspace;
     test::ManualTime time;
-    EventInjector injector{sink, workspace, time};
+    EventInjector injector{sink, workspace, time, time};
 
     void SetUp() override
     {
@@ -58,7 +59,7 @@ TEST_F(XTest, TapOfKeyCodeZeroWithShiftArrivesAsShiftA)
 TEST_F(XTest, TypedTextArrivesWhole)
 {
     const std::string text = "日本語 ok";
-    injector.type(text);
+    injector.type(text, 1);
     auto events = watcher.waitFor(12);
     EXPECT_EQ(XInputWatcher::typed(events), text);
 
@@ -66,7 +67,7 @@ TEST_F(XTest, TypedTextArrivesWhole)
     // change what is typed.
     injector.keyDown(59, {}, 1); // control
     EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(1)), Seen{"+Control_L"});
-    injector.type("Ça va 😀\r\nx_Y");
+    injector.type("Ça va 😀\r\nx_Y", 1);
     auto typed = watcher.waitUntil([](const auto& events) { return XInputWatcher::typed(events) == "Ça va 😀\nx_Y"; });
     for (auto& e : watcher.drain())
         typed.push_back(e);
@@ -79,6 +80,47 @@ TEST_F(XTest, TypedTextArrivesWhole)
     injector.releaseAll(1);
     EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(1)), Seen{"-Control_L"});
     EXPECT_EQ(watcher.drain().size(), 0u);
+}
+
+TEST_F(XTest, TextNeedingMoreBorrowedKeysThanAreFreeStopsInsteadOfWaiting)
+{
+    // Distinct characters, none in the layout: each takes a borrowed keycode, and a keycode is
+    // only bound anew 50 ms after its last use. The sink stops there and says how long to wait.
+    std::string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 600; ++c)
+        text += QString::fromUcs4(&c, 1).toStdString();
+    std::size_t offered = 0, typed = 0;
+    for (const auto& chunk : EventInjector::textChunks(text)) {
+        offered += chunk.size();
+        const std::size_t n = sink.text(chunk);
+        typed += n;
+        if (n < chunk.size())
+            break;
+    }
+    ASSERT_LT(typed, offered);
+    EXPECT_EQ(typed % 3, 0u); // whole characters
+    EXPECT_GT(sink.textPause().count(), 0);
+    EXPECT_LE(sink.textPause().count(), 50);
+    EXPECT_EQ(XInputWatcher::typed(watcher.waitUntil([&](const auto& events) {
+                  return XInputWatcher::typed(events).size() >= typed;
+              })),
+              text.substr(0, typed));
+
+    // Through the injector on the event loop's timers, all of it arrives, in order.
+    EventInjector queued(sink, workspace, systemClock(), mainScheduler());
+    const std::string rest = text.substr(typed);
+    queued.type(rest, 1);
+    EXPECT_TRUE(queued.typing());
+    std::vector<XInputWatcher::Event> events;
+    QElapsedTimer waited;
+    waited.start();
+    while (XInputWatcher::typed(events).size() < rest.size() && waited.elapsed() < 30'000) {
+        QTest::qWait(5); // the queue's timers run
+        for (const auto& e : watcher.drain(std::chrono::milliseconds(1)))
+            events.push_back(e);
+    }
+    EXPECT_EQ(XInputWatcher::typed(events), rest);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !queued.typing(); }, 10'000));
 }
 
 TEST_F(XTest, EveryKeyOfTheKeyTableReachesItsXKey)
@@ -185,7 +227,7 @@ TEST_F(XTest, KeysStillHeldAreLetGoWhenTheBackendCloses)
 {
     {
         XTestInputSink other;
-        EventInjector second(other, workspace, time);
+        EventInjector second(other, workspace, time, time);
         second.keyDown(56, {}, 9);
         second.keyDown(0, {}, 9);
         EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(2)), (Seen{"+Shift_L", "+a"}));
@@ -252,9 +294,9 @@ TEST(XTestInQt, ALineEditReceivesTheTappedAndTypedText)
     XTestInputSink sink;
     test::FakeWorkspace workspace;
     test::ManualTime time;
-    EventInjector injector(sink, workspace, time);
+    EventInjector injector(sink, workspace, time, time);
     injector.tap(0, {PadModifier::shift});
-    injector.type("日本語 ok");
+    injector.type("日本語 ok", 1);
     injector.tap(11, {}); // b
 
     const QString expected = QString::fromUtf8("A日本語 okb");
