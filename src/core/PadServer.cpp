@@ -374,7 +374,7 @@ bool PadServer::takeLines(const std::shared_ptr<Session>& session)
     return false;
 }
 
-PadServer::DecodedLine PadServer::decodeLine(std::string line)
+PadServer::DecodedLine PadServer::decodeLine(std::string line, const std::string& configFile)
 {
     DecodedLine out;
     out.event = json::decodeText<PadEvent>(line);
@@ -385,6 +385,8 @@ PadServer::DecodedLine PadServer::decodeLine(std::string line)
     // Prepared as the next revision after the one the pad names; the main thread stores it only
     // when that is still the stored one.
     out.edit = ConfigStore::prepare(ConfigStore::successorOf(std::move(*out.event->config), *out.event->revision));
+    // Written and synced here; storing it on the main thread is then a rename.
+    ConfigStore::stage(*out.edit, configFile);
     return out;
 }
 
@@ -400,8 +402,8 @@ void PadServer::decodeAway(Session& session, std::string line)
     // The destructor waits for the worker, so `this` outlives what runs there.
     QMetaObject::invokeMethod(
         workerContext_.get(),
-        [this, id = session.id, line = std::move(line)]() mutable {
-            auto decoded = std::make_shared<DecodedLine>(decodeLine(std::move(line)));
+        [this, id = session.id, line = std::move(line), file = configStore_->url()]() mutable {
+            auto decoded = std::make_shared<DecodedLine>(decodeLine(std::move(line), file));
             QMetaObject::invokeMethod(
                 this, [this, id, decoded] { applyDecoded(id, std::move(*decoded)); }, Qt::QueuedConnection);
         },
@@ -421,11 +423,15 @@ void PadServer::applyDecoded(SessionId id, DecodedLine decoded)
             handle(*decoded.event, *session);
             readyEdit_ = nullptr;
         }
+        if (decoded.edit)
+            ConfigStore::discard(*decoded.edit); // not stored: the staged text goes
         decoded = {};
         trimHeapSoon();
         receive(session); // what came after the line
         return;
     }
+    if (decoded.edit)
+        ConfigStore::discard(*decoded.edit);
     decoded = {};
     trimHeapSoon();
 }
@@ -435,14 +441,21 @@ void PadServer::trimHeapSoon()
     if (trimScheduled_)
         return;
     trimScheduled_ = true;
-    // On the next turn, when the handler that dropped the document has let go of it as well.
+    // On the next turn, when the handler that dropped the document has let go of it as well; on
+    // the worker when there is one, since walking a large heap takes a while.
     QMetaObject::invokeMethod(
         this,
         [this] {
             trimScheduled_ = false;
+            auto trim = [] {
 #if defined(__GLIBC__)
-            malloc_trim(0);
+                malloc_trim(0);
 #endif
+            };
+            if (workerContext_)
+                QMetaObject::invokeMethod(workerContext_.get(), trim, Qt::QueuedConnection);
+            else
+                trim();
         },
         Qt::QueuedConnection);
 }

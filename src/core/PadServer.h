@@ -316,7 +316,7 @@ private:
         // For a configuration edit: the successor of the revision it names, ready to store.
         std::optional<ConfigStore::Prepared> edit;
     };
-    static DecodedLine decodeLine(std::string line);
+    static DecodedLine decodeLine(std::string line, const std::string& configFile);
     void decodeAway(Session& session, std::string line);
     void applyDecoded(SessionId id, DecodedLine decoded);
     // Gives the heap that a large document left behind back to the system, soon.

@@ -2,10 +2,12 @@
 
 #include "model/AtomicFile.h"
 #include "model/PadWire.h"
+#include "model/Uuid.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <limits>
 
 namespace corvane {
@@ -51,7 +53,12 @@ void ConfigStore::load()
     documentChanged();
     config_ = PadConfig{}; // schema 1, revision 0, no scenes
     // A folder that cannot be made shows up as a failed write.
-    QDir().mkpath(QFileInfo(QString::fromStdString(url_)).absolutePath());
+    const QFileInfo info(QString::fromStdString(url_));
+    QDir().mkpath(info.absolutePath());
+    // Texts staged for edits that a previous run never stored.
+    QDir folder(info.absolutePath());
+    for (const QString& name : folder.entryList({info.fileName() + ".incoming-*"}, QDir::Files | QDir::Hidden))
+        folder.remove(name);
 
     if (auto text = readWholeFile(url_)) {
         if (auto document = json::decodeText<PadConfig>(*text)) {
@@ -104,10 +111,46 @@ bool ConfigStore::save(PadConfig document)
     return save(prepare(std::move(document)));
 }
 
+void ConfigStore::stage(Prepared& prepared, const std::string& file)
+{
+    std::string staged = file + ".incoming-" + newUuid();
+    if (writeFileAtomically(staged, prepared.fileText))
+        prepared.stagedFile = std::move(staged);
+}
+
+void ConfigStore::discard(Prepared& prepared)
+{
+    if (prepared.stagedFile.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(prepared.stagedFile, ignored);
+    prepared.stagedFile.clear();
+}
+
+bool ConfigStore::commitStaged(Prepared& prepared)
+{
+    if (prepared.stagedFile.empty())
+        return false;
+    if (unreadableInPlace_ && !setAsideUnreadable()) {
+        discard(prepared);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(prepared.stagedFile, url_, error);
+    if (error) {
+        discard(prepared);
+        return false;
+    }
+    prepared.stagedFile.clear();
+    writeError_.clear();
+    return true;
+}
+
 bool ConfigStore::save(Prepared prepared)
 {
-    // On disk first: no one may see a revision that a restart would lose.
-    if (!write(prepared.fileText))
+    // On disk first: no one may see a revision that a restart would lose. A staged text only
+    // needs its rename; when that cannot be done, it is written here after all.
+    if (!commitStaged(prepared) && !write(prepared.fileText))
         return false;
     documentChanged();
     const bool dropsLarge = fileSize_ > kLargeDocument;
@@ -197,8 +240,10 @@ ConfigStore::ApplyResult ConfigStore::apply(PadConfig edit, std::optional<std::i
 ConfigStore::ApplyResult ConfigStore::apply(Prepared edit, std::optional<std::int64_t> baseRevision)
 {
     if (!baseRevision || *baseRevision != config_.revision || !successor(PadConfig{})
-        || edit.document.revision != config_.revision + 1)
+        || edit.document.revision != config_.revision + 1) {
+        discard(edit);
         return ApplyResult::refused;
+    }
     return save(std::move(edit)) ? ApplyResult::saved : ApplyResult::notWritten;
 }
 

@@ -59,8 +59,16 @@ public:
         PadConfig document;
         std::string fileText; // pretty, keys sorted, as the file holds it
         QByteArray line;      // the compact config message for pads, with its line feed
+        // fileText already written and synced next to the file (stage), so that storing it is a
+        // rename; empty when it was not.
+        std::string stagedFile;
     };
     static Prepared prepare(PadConfig document);
+    // Writes a prepared document's file text next to `file` ahead of storing it, so that the
+    // slow part of a large write can run away from the event loop. Any thread.
+    static void stage(Prepared& prepared, const std::string& file);
+    // Removes what stage wrote when the document is not going to be stored.
+    static void discard(Prepared& prepared);
     // What any writer stores for a new document (see successor), built from a draft that is
     // given up for it.
     static PadConfig successorOf(PadConfig&& draft, std::int64_t storedRevision);
@@ -105,6 +113,7 @@ signals:
 private:
     void load();
     bool write(const std::string& text);
+    bool commitStaged(Prepared& prepared);
     // Sets the unreadable file aside; false when it is still in the way.
     bool setAsideUnreadable();
     void report(const std::string& line) const;

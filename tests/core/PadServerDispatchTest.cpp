@@ -1,6 +1,8 @@
 // What authorised pads' messages do, and the configuration edits, end to end over loopback.
 #include "support/PadServerPads.h"
 
+#include "model/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -468,4 +470,9 @@ TEST_F(Dispatch, ALongEditKeepsTheOrderOfTheSendersLines)
     a->sendRaw(bigLine);
     EXPECT_EQ(kindsOf(a->sync()), (std::vector<std::string>{"editRejected", "config"}));
     EXPECT_EQ(server().configStore().config(), stored);
+
+    // The file holds what was stored, and nothing written ahead for the edits is left over.
+    EXPECT_EQ(json::decodeText<PadConfig>(readWholeFile(h.configFile()).value_or("")), stored);
+    const QString folder = QString::fromStdString(h.configFile()).section('/', 0, -2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"config.json"});
 }

@@ -1,0 +1,774 @@
+// The pad server measured from outside, over loopback, the way a pad sees it. Every benchmark
+// measures a bare baseline that moves the same bytes in the same run and reports the ratio:
+//   togglePress    a toggle press answered with its status, against a line echo;
+//   faderStream    controlValue lines for the last control of a 1 MB configuration, from 1 or 8
+//                  pads, against a bare reader of the same lines;
+//   shortcutPress  a shortcut press reaching the X server as a key press (XInput 2 raw events),
+//                  against a bare relay that reads the line and presses the keys with XTest;
+//                  needs an X display (run under tests/fixtures/with-xvfb.sh), else skipped;
+//   statusPush     CPU per pad for one changed status value pushed to 50 pads;
+//   idle           the CPU share of a server with no pads;
+//   largeEdit      a 16 MB configEdit reaching 8 pads, against a bare relay; meanwhile another
+//                  pad's pings, and the resident memory above the idle footprint.
+// The server runs on its own thread with its own event loop, on the tests' fakes, except the
+// sound output: with CORVANE_BENCH_PULSE=1 it is the PulseAudio backend (run it with and without a
+// sound server).
+#include "model/Json.h"
+#include "platform/linux/PulseSystemAudio.h"
+#include "platform/linux/XTestInputSink.h"
+#include "support/PadServerHarness.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace corvane;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+// ---- A blocking line client -------------------------------------------------------------------
+
+class LineClient {
+public:
+    explicit LineClient(std::uint16_t port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            std::abort();
+    }
+    ~LineClient() { ::close(fd_); }
+    LineClient(const LineClient&) = delete;
+    LineClient& operator=(const LineClient&) = delete;
+
+    void send(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                std::abort();
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // The next line, without its line feed; empty when the connection ended.
+    std::string line()
+    {
+        for (;;) {
+            auto lf = buffer_.find('\n', from_);
+            if (lf != std::string::npos) {
+                std::string out = buffer_.substr(from_, lf - from_);
+                from_ = lf + 1;
+                if (from_ > (1 << 20) || from_ == buffer_.size()) {
+                    buffer_.erase(0, from_);
+                    from_ = 0;
+                }
+                return out;
+            }
+            char chunk[1 << 16];
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return {};
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads lines until one of `kind`; long lines are not kept, only their ends are looked at
+    // (the kind comes first or last, as keys are sorted). False when the connection ended.
+    bool until(const std::string& kind)
+    {
+        const std::string needle = "\"kind\":\"" + kind + "\"";
+        auto matches = [&](const std::string& head, const std::string& tail) {
+            return head.find(needle) != std::string::npos || tail.find(needle) != std::string::npos;
+        };
+        std::string head, tail;
+        for (;;) {
+            while (from_ < buffer_.size()) {
+                const std::size_t lf = buffer_.find('\n', from_);
+                const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
+                const std::size_t length = end - from_;
+                if (head.size() < 64)
+                    head.append(buffer_, from_, std::min(64 - head.size(), length));
+                if (length >= 128) {
+                    tail.assign(buffer_, end - 128, 128);
+                } else {
+                    tail.append(buffer_, from_, length);
+                    if (tail.size() > 128)
+                        tail.erase(0, tail.size() - 128);
+                }
+                if (lf == std::string::npos) {
+                    from_ = buffer_.size();
+                    break;
+                }
+                from_ = lf + 1;
+                if (matches(head, tail)) {
+                    buffer_.erase(0, from_);
+                    from_ = 0;
+                    return true;
+                }
+                head.clear();
+                tail.clear();
+            }
+            buffer_.clear();
+            from_ = 0;
+            char chunk[1 << 16];
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return false;
+            buffer_.assign(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t from_ = 0;
+};
+
+// ---- Bare baselines: an echo of lines and a relay of one line to many ---------------------------
+
+class Listener {
+public:
+    Listener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 64);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    int accept() const
+    {
+        int c = ::accept(fd_, nullptr, nullptr);
+        int one = 1;
+        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return c;
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// Reads lines from `fd` and hands each to `onLine` until the peer closes.
+template <typename OnLine>
+void readLines(int fd, OnLine onLine)
+{
+    std::string buffer;
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t lf; (lf = buffer.find('\n', start)) != std::string::npos; start = lf + 1)
+            onLine(std::string_view(buffer).substr(start, lf - start + 1));
+        buffer.erase(0, start);
+    }
+}
+
+void sendAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// ---- The server on its own thread -----------------------------------------------------------
+
+class ServerThread : public QThread {
+public:
+    // `realTime`: the process's clock and timers, so that the housekeeping tick runs; otherwise
+    // a manual clock that never moves (pads that send nothing for a while stay connected).
+    // `xInput`: keys go to the X display through XTest instead of the fake.
+    explicit ServerThread(PadConfig config, bool realTime = false, bool xInput = false)
+        : config_(std::move(config)), realTime_(realTime), xInput_(xInput)
+    {
+        start();
+    }
+    ~ServerThread() override
+    {
+        quit();
+        wait();
+    }
+
+    std::uint16_t port() { return ready_.get_future().get(); }
+    std::int64_t revision() const { return revision_; }
+    // CPU time the server's thread has used so far.
+    double cpuSeconds() const
+    {
+        clockid_t id;
+        timespec t{};
+        if (pthread_getcpuclockid(thread_, &id) != 0 || clock_gettime(id, &t) != 0)
+            return 0;
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+
+protected:
+    void run() override
+    {
+        {
+            test::PadServerHarness h;
+            std::unique_ptr<PulseSystemAudio> pulse;
+            const char* usePulse = std::getenv("CORVANE_BENCH_PULSE");
+            if (usePulse && std::string(usePulse) == "1")
+                pulse = std::make_unique<PulseSystemAudio>();
+            QDir().mkpath(QString::fromStdString(h.configFile()).section('/', 0, -2));
+            QFile file(QString::fromStdString(h.configFile()));
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray::fromStdString(json::dumpPretty(config_.encode())));
+            file.close();
+            revision_ = config_.revision;
+            config_ = {};
+            h.defaults.set(OBSClient::kEnabledKey, false);
+            SystemAudio& audio = pulse ? static_cast<SystemAudio&>(*pulse) : h.audio;
+            std::unique_ptr<XTestInputSink> xtest;
+            if (xInput_)
+                xtest = std::make_unique<XTestInputSink>();
+            InputSink& input = xtest ? static_cast<InputSink&>(*xtest) : h.input;
+            thread_ = pthread_self();
+            const Clock& clock = realTime_ ? systemClock() : static_cast<const Clock&>(h.time);
+            Scheduler& scheduler = realTime_ ? mainScheduler() : static_cast<Scheduler&>(h.time);
+            h.server = std::make_unique<PadServer>(PadServer::Setup{h.defaults, clock, scheduler, h.wall, h.random,
+                h.advertiser, h.hostInfo, h.interfaces, h.frontApps, input, h.workspace, audio, h.backlight, h.secrets,
+                h.midi, h.mackie, h.files, h.padSockets, h.configFile(), h.logFile(), {"en"},
+                test::PadServerHarness::kAppIdentifier, 0});
+            ready_.set_value(h.server->port());
+            exec();
+            h.server.reset();
+        }
+    }
+
+private:
+    PadConfig config_;
+    bool realTime_ = false;
+    bool xInput_ = false;
+    pthread_t thread_{};
+    std::atomic<std::int64_t> revision_{0};
+    std::promise<std::uint16_t> ready_;
+};
+
+std::string helloLine(const std::string& name, std::int64_t revision)
+{
+    return R"({"kind":"hello","name":")" + name + R"(","protocolVersion":2,"deviceId":"bench-)" + name +
+           R"(","revision":)" + std::to_string(revision) + "}\n";
+}
+
+// A pad on this computer, let in, its greeting read.
+std::unique_ptr<LineClient> pad(ServerThread& server, std::uint16_t port, const std::string& name)
+{
+    auto c = std::make_unique<LineClient>(port);
+    c->send(helloLine(name, server.revision()));
+    c->until("status");
+    return c;
+}
+
+PadConfig::Control button(const std::string& id, std::size_t titleBytes)
+{
+    PadConfig::Control c(id);
+    c.title = std::string(titleBytes, 'x');
+    PadConfig::Action a;
+    a.kind = PadConfig::ActionKind::shortcut;
+    a.keys = PadConfig::KeyStroke{8, {PadModifier::command}};
+    c.action = a;
+    return c;
+}
+
+// A configuration of about `bytes` bytes as compact JSON whose last control is `last`.
+PadConfig configuration(std::size_t bytes, PadConfig::Control last)
+{
+    PadConfig::Page page("G1");
+    page.name = "1";
+    std::size_t size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        page.controls.push_back(button("C" + std::to_string(i), 200));
+        size += json::dumpCompact(page.controls.back().encode()).size() + 1;
+    }
+    page.controls.push_back(std::move(last));
+    PadConfig::Profile profile("P1");
+    profile.name = "Scene";
+    profile.pages = {std::move(page)};
+    PadConfig config;
+    config.revision = 7;
+    config.defaultProfileId = "P1";
+    config.profiles = {std::move(profile)};
+    return config;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+double micros(Steady::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// ---- Toggle press -> status -----------------------------------------------------------------
+
+void togglePress(benchmark::State& state)
+{
+    PadConfig::Control toggle("T1");
+    toggle.kind = PadConfig::ControlKind::toggle;
+    toggle.title = "Light";
+    ServerThread server(configuration(0, toggle));
+    const std::uint16_t port = server.port();
+    auto client = pad(server, port, "Bench");
+
+    Listener echoListener;
+    std::thread echo([&] {
+        int fd = echoListener.accept();
+        readLines(fd, [&](std::string_view line) { sendAll(fd, line); });
+        ::close(fd);
+    });
+    LineClient echoClient(echoListener.port());
+
+    const std::string press = R"({"kind":"controlDown","controlId":"T1"})" "\n";
+    std::vector<double> served, echoed;
+    for (auto _ : state) {
+        auto t0 = Steady::now();
+        echoClient.send(press);
+        echoClient.line();
+        auto t1 = Steady::now();
+        client->send(press);
+        client->until("status");
+        auto t2 = Steady::now();
+        echoed.push_back(micros(t1 - t0));
+        served.push_back(micros(t2 - t1));
+    }
+    ::shutdown(echoClient.fd(), SHUT_RDWR);
+    echo.join();
+
+    state.counters["server_p50_us"] = percentile(served, 0.5);
+    state.counters["server_p99_us"] = percentile(served, 0.99);
+    state.counters["echo_p50_us"] = percentile(echoed, 0.5);
+    state.counters["echo_p99_us"] = percentile(echoed, 0.99);
+    state.counters["ratio_p50"] = percentile(served, 0.5) / percentile(echoed, 0.5);
+    state.counters["ratio_p99"] = percentile(served, 0.99) / percentile(echoed, 0.99);
+}
+BENCHMARK(togglePress)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- Shortcut press -> key press at the X server ------------------------------------------------
+
+// Watches the X server's raw key presses (every client's, before any window gets them).
+class RawKeys {
+public:
+    RawKeys()
+    {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_)
+            return;
+        int event = 0, error = 0;
+        if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error))
+            return;
+        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(mask, XI_RawKeyPress);
+        XIEventMask m{XIAllMasterDevices, sizeof mask, mask};
+        XISelectEvents(display_, DefaultRootWindow(display_), &m, 1);
+        XSync(display_, False);
+        ok_ = true;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~RawKeys()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    bool ok() const { return ok_; }
+    // Waits for the next raw press of `keycode`.
+    void waitFor(int keycode)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return std::find(seen_.begin(), seen_.end(), keycode) != seen_.end(); });
+        seen_.clear();
+    }
+
+private:
+    void run()
+    {
+        while (!stop_) {
+            if (XPending(display_) == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                continue;
+            }
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            if (ev.xcookie.type == GenericEvent && ev.xcookie.extension == opcode_ && XGetEventData(display_, &ev.xcookie)) {
+                if (ev.xcookie.evtype == XI_RawKeyPress) {
+                    auto* raw = static_cast<XIRawEvent*>(ev.xcookie.data);
+                    std::lock_guard lock(mutex_);
+                    seen_.push_back(raw->detail);
+                    changed_.notify_all();
+                }
+                XFreeEventData(display_, &ev.xcookie);
+            }
+        }
+    }
+
+    Display* display_ = nullptr;
+    int opcode_ = 0;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> seen_;
+};
+
+void shortcutPress(benchmark::State& state)
+{
+    RawKeys raw;
+    if (!raw.ok()) {
+        state.SkipWithError("no X display with XInput 2");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    ServerThread server(configuration(0, button("K1", 8)), false, true); // ⌘C
+    const std::uint16_t port = server.port();
+    auto client = pad(server, port, "Bench");
+
+    // The bare relay: one line in, Super and C pressed and let go with XTest.
+    Display* relayDisplay = XOpenDisplay(nullptr);
+    const KeyCode super = XKeysymToKeycode(relayDisplay, XK_Super_L), c = XKeysymToKeycode(relayDisplay, XK_c);
+    Listener listener;
+    std::thread relay([&] {
+        int fd = listener.accept();
+        readLines(fd, [&](std::string_view) {
+            XTestFakeKeyEvent(relayDisplay, super, True, CurrentTime);
+            XTestFakeKeyEvent(relayDisplay, c, True, CurrentTime);
+            XTestFakeKeyEvent(relayDisplay, c, False, CurrentTime);
+            XTestFakeKeyEvent(relayDisplay, super, False, CurrentTime);
+            XFlush(relayDisplay);
+        });
+        ::close(fd);
+    });
+    LineClient relayClient(listener.port());
+
+    const std::string press = R"({"kind":"controlDown","controlId":"K1"})" "\n";
+    const std::string release = R"({"kind":"controlUp","controlId":"K1"})" "\n";
+    std::vector<double> served, relayed;
+    for (auto _ : state) {
+        auto t0 = Steady::now();
+        relayClient.send(press);
+        raw.waitFor(c);
+        auto t1 = Steady::now();
+        client->send(press);
+        raw.waitFor(c);
+        auto t2 = Steady::now();
+        client->send(release);
+        relayed.push_back(micros(t1 - t0));
+        served.push_back(micros(t2 - t1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the release and the key-ups settle
+    }
+    ::shutdown(relayClient.fd(), SHUT_RDWR);
+    relay.join();
+    XCloseDisplay(relayDisplay);
+
+    state.counters["server_p50_us"] = percentile(served, 0.5);
+    state.counters["relay_p50_us"] = percentile(relayed, 0.5);
+    state.counters["ratio_p50"] = percentile(served, 0.5) / percentile(relayed, 0.5);
+    state.counters["ratio_p99"] = percentile(served, 0.99) / percentile(relayed, 0.99);
+}
+BENCHMARK(shortcutPress)->Iterations(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- Status pushed to 50 pads, and the idle server ------------------------------------------
+
+// One toggle press changes one status value, which goes to all 50 pads; the server thread's CPU
+// time per press over the pads (an upper bound: it includes handling the press and its line).
+void statusPush(benchmark::State& state)
+{
+    PadConfig::Control toggle("T1");
+    toggle.kind = PadConfig::ControlKind::toggle;
+    toggle.title = "Light";
+    ServerThread server(configuration(0, toggle));
+    const std::uint16_t port = server.port();
+    std::vector<std::unique_ptr<LineClient>> pads;
+    for (int i = 0; i < 50; ++i)
+        pads.push_back(pad(server, port, "Pad" + std::to_string(i)));
+    const std::string press = R"({"kind":"controlDown","controlId":"T1"})" "\n";
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = server.cpuSeconds();
+        pads[0]->send(press);
+        for (auto& p : pads)
+            p->until("status");
+        cpu += server.cpuSeconds() - before;
+    }
+    state.counters["cpu_us_per_pad_per_push"] = cpu * 1e6 / 50 / static_cast<double>(state.iterations());
+}
+BENCHMARK(statusPush)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The whole process's CPU share while a server with no pads runs its tick for five seconds.
+void idle(benchmark::State& state)
+{
+    ServerThread server(configuration(0, button("B1", 8)), true);
+    server.port();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    double share = 0;
+    for (auto _ : state) {
+        rusage r0{}, r1{};
+        getrusage(RUSAGE_SELF, &r0);
+        auto t0 = Steady::now();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        getrusage(RUSAGE_SELF, &r1);
+        auto cpuOf = [](const rusage& r) {
+            return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+                   static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+        };
+        share = (cpuOf(r1) - cpuOf(r0)) / std::chrono::duration<double>(Steady::now() - t0).count();
+    }
+    state.counters["cpu_percent"] = share * 100;
+}
+BENCHMARK(idle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- controlValue stream --------------------------------------------------------------------
+
+// Sends `lines` controlValue lines from each of `pads` clients at once, then a ping each; the
+// seconds until every pong is back.
+template <typename Client>
+double stream(std::vector<Client*> clients, int lines)
+{
+    std::string burst;
+    for (int i = 0; i < lines; ++i)
+        burst += R"({"kind":"controlValue","controlId":"FADER","value":0.)" + std::to_string(1000 + i % 9000) + "}\n";
+    burst += R"({"kind":"ping"})" "\n";
+    auto t0 = Steady::now();
+    std::vector<std::thread> senders;
+    for (auto* c : clients)
+        senders.emplace_back([c, &burst] { c->send(burst); });
+    for (auto* c : clients)
+        c->until("pong");
+    for (auto& t : senders)
+        t.join();
+    return std::chrono::duration<double>(Steady::now() - t0).count();
+}
+
+void faderStream(benchmark::State& state)
+{
+    const int pads = static_cast<int>(state.range(0));
+    const int linesPerPad = 200'000 / pads;
+    PadConfig::Control fader("FADER");
+    fader.kind = PadConfig::ControlKind::fader;
+    fader.title = "Fader";
+    PadConfig::ValueTarget target;
+    target.kind = PadConfig::ValueTarget::Kind::midiCC;
+    target.midi = PadConfig::MidiCC{1, 7};
+    fader.target = target;
+    ServerThread server(configuration(1 << 20, fader));
+    const std::uint16_t port = server.port();
+    std::vector<std::unique_ptr<LineClient>> owned;
+    std::vector<LineClient*> clients;
+    for (int i = 0; i < pads; ++i) {
+        owned.push_back(pad(server, port, "Pad" + std::to_string(i)));
+        clients.push_back(owned.back().get());
+    }
+
+    // The bare reader: cuts the same lines and answers the ping.
+    Listener bare;
+    std::vector<std::thread> readers;
+    std::vector<std::unique_ptr<LineClient>> bareOwned;
+    std::vector<LineClient*> bareClients;
+    for (int i = 0; i < pads; ++i) {
+        bareOwned.push_back(std::make_unique<LineClient>(bare.port()));
+        bareClients.push_back(bareOwned.back().get());
+        int fd = bare.accept();
+        readers.emplace_back([fd] {
+            std::size_t seen = 0;
+            readLines(fd, [&](std::string_view line) {
+                ++seen;
+                if (line.find("\"ping\"") != std::string_view::npos)
+                    sendAll(fd, R"({"kind":"pong"})" "\n");
+            });
+            benchmark::DoNotOptimize(seen);
+            ::close(fd);
+        });
+    }
+
+    double serverSeconds = 0, bareSeconds = 0;
+    for (auto _ : state) {
+        bareSeconds += stream(bareClients, linesPerPad);
+        serverSeconds += stream(clients, linesPerPad);
+    }
+    for (auto* c : bareClients)
+        ::shutdown(c->fd(), SHUT_RDWR);
+    for (auto& t : readers)
+        t.join();
+
+    const double total = static_cast<double>(linesPerPad) * pads * static_cast<double>(state.iterations());
+    state.counters["server_lines_per_s"] = total / serverSeconds;
+    state.counters["bare_lines_per_s"] = total / bareSeconds;
+    state.counters["ratio"] = serverSeconds / bareSeconds;
+}
+BENCHMARK(faderStream)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- A 16 MB configuration edit ---------------------------------------------------------------
+
+std::size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void largeEdit(benchmark::State& state)
+{
+    ServerThread server(configuration(1 << 10, button("LAST", 8)));
+    const std::uint16_t port = server.port();
+    std::vector<std::unique_ptr<LineClient>> pads;
+    for (int i = 0; i < 8; ++i)
+        pads.push_back(pad(server, port, "Pad" + std::to_string(i)));
+    // A protocol-1 pad: it gets no configuration, so its lines are pongs and nothing else here.
+    auto pinger = std::make_unique<LineClient>(port);
+    pinger->send(R"({"kind":"hello","name":"Pinger"})" "\n");
+    pinger->until("obsStatus");
+    std::int64_t revision = server.revision();
+
+    std::string line;
+    {
+        PadEvent e;
+        e.kind = PadEvent::Kind::configEdit;
+        e.revision = revision;
+        e.config = configuration(16u << 20, button("LAST", 8));
+        line = json::dumpCompact(e.encode()) + "\n";
+    }
+
+    // The bare relay: takes one line from a sender and writes it to 8 readers.
+    double relaySeconds = 0;
+    {
+        Listener relay;
+        LineClient relaySender(relay.port());
+        int relayIn = relay.accept();
+        std::vector<std::unique_ptr<LineClient>> relayReaders;
+        std::vector<int> relayOut;
+        for (int i = 0; i < 8; ++i) {
+            relayReaders.push_back(std::make_unique<LineClient>(relay.port()));
+            relayOut.push_back(relay.accept());
+        }
+        std::thread relayThread([&] {
+            readLines(relayIn, [&](std::string_view l) {
+                for (int fd : relayOut)
+                    sendAll(fd, l);
+            });
+        });
+        auto t0 = Steady::now();
+        relaySender.send(line);
+        for (auto& r : relayReaders)
+            r->until("configEdit");
+        relaySeconds = std::chrono::duration<double>(Steady::now() - t0).count();
+        ::shutdown(relaySender.fd(), SHUT_RDWR);
+        relayThread.join();
+        ::close(relayIn);
+        for (int fd : relayOut)
+            ::close(fd);
+    }
+
+    // The footprint before the edit: the server with its small document, and this side's line.
+    malloc_trim(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double idle = static_cast<double>(residentBytes());
+    double serverSeconds = 0, worstPingMs = 0, peak = 0, after = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::thread pinging([&] {
+            while (!done) {
+                auto p0 = Steady::now();
+                pinger->send(R"({"kind":"ping"})" "\n");
+                pinger->until("pong");
+                worstPingMs = std::max(worstPingMs, micros(Steady::now() - p0) / 1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        std::atomic<bool> measuring{true};
+        std::thread sampler([&] {
+            while (measuring) {
+                peak = std::max(peak, static_cast<double>(residentBytes()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        auto t0 = Steady::now();
+        pads[0]->send(line);
+        for (auto& p : pads)
+            p->until("config");
+        serverSeconds += std::chrono::duration<double>(Steady::now() - t0).count();
+        done = true;
+        pinging.join();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        measuring = false;
+        sampler.join();
+        after = static_cast<double>(residentBytes());
+    }
+    // This process holds both sides; the pads' side keeps nothing of the long lines, so what
+    // grows is the server's.
+    const double doc = static_cast<double>(line.size());
+    state.counters["server_s"] = serverSeconds / static_cast<double>(state.iterations());
+    state.counters["relay_s"] = relaySeconds;
+    state.counters["ratio"] = serverSeconds / static_cast<double>(state.iterations()) / relaySeconds;
+    state.counters["worst_ping_ms"] = worstPingMs;
+    state.counters["peak_x_doc"] = (peak - idle) / doc;
+    state.counters["after_1s_x_doc"] = (after - idle) / doc;
+}
+BENCHMARK(largeEdit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
