@@ -272,7 +272,7 @@ TEST_F(XTest, TheKeymapIsKeptUntilTheServerSaysItChanged)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     // Our own borrowing of a keycode for a symbol outside the layout is followed as well.
-    injector.type("é");
+    injector.type("é", 1);
     EXPECT_EQ(XInputWatcher::typed(watcher.waitFor(2)), "é");
     const int afterTyping = sink.keymapReads();
     injector.tap(0, {});
