@@ -291,6 +291,11 @@ TEST_F(PadServerTest, AListenerThatCannotBeMadeIsSaidOnceAndNotTriedAgain)
 {
     // No file descriptor left: the listening socket cannot even be made. (The log file cannot be
     // opened either; the lines stay in memory.)
+    // One server made and gone first: the sanitizer's type checks need a pipe the first time they
+    // meet a type, and none can be made once the descriptors run out.
+    h.start();
+    h.server.reset();
+    h.advertiser.current.reset();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowestFree = dup(0);
