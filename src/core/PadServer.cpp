@@ -360,7 +360,7 @@ bool PadServer::takeLines(const std::shared_ptr<Session>& session)
         if (PadWire::LineDecoder::blank(*line))
             continue;
         if (session->authorized && line->size() >= kOffThreadLine) {
-            decodeAway(*session, std::string(*line));
+            decodeAway(*session, decoder.takeLine(*line));
             decoder.compact(); // the long line's room is not kept while it is away
             return false;
         }

@@ -166,8 +166,12 @@ bool ConfigStore::save(Prepared prepared)
 
 const QByteArray& ConfigStore::configLine() const
 {
-    if (configLine_.isEmpty())
-        configLine_ = prepare(config_).line;
+    if (configLine_.isEmpty()) { // a document read from the file: encoded on first use, not copied
+        Json message = Json::object();
+        message["kind"] = rawValue(HostMessage::Kind::config);
+        message["config"] = config_.encode();
+        configLine_ = PadWire::lineBytes(message);
+    }
     return configLine_;
 }
 

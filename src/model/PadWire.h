@@ -97,6 +97,21 @@ struct BasicLineDecoder {
         return line;
     }
 
+    // The line nextLine just gave, as a string of its own; a line at the start of the buffer
+    // takes the buffer's bytes along instead of copying them (long lines usually are alone).
+    std::string takeLine(std::string_view line)
+    {
+        if (line.data() != buffer.data())
+            return std::string(line);
+        std::string rest(buffer, consumed);
+        buffer.resize(line.size());
+        std::string out = std::move(buffer);
+        buffer = std::move(rest);
+        consumed = 0;
+        scanned = 0;
+        return out;
+    }
+
     // Drops the bytes already handed out as lines, and the room a long line took.
     void compact()
     {

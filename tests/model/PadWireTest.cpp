@@ -205,7 +205,7 @@ TEST(PadWireLineDecoder, LinesTakenOneAtATimeAndALongLinesRoomGivenBack)
     d.append(longLine + "\n" + R"({"kind":"ping"})" "\n" R"({"kind")");
     auto first = d.nextLine();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->size(), longLine.size());
+    EXPECT_EQ(d.takeLine(*first), longLine); // taken along, the rest stays
     d.compact(); // the caller stops here for a while
     EXPECT_LT(d.buffer.capacity(), PadWire::kShrinkAfter);
     auto second = d.nextLine();
@@ -215,4 +215,13 @@ TEST(PadWireLineDecoder, LinesTakenOneAtATimeAndALongLinesRoomGivenBack)
     EXPECT_EQ(d.buffer, R"({"kind")");
     EXPECT_EQ(d.scanned, 7);
     EXPECT_FALSE(d.overflowed);
+
+    // A line after others is copied out; the ones before it are still dropped as usual.
+    d.append(":\"ping\"}\nabc\n");
+    ASSERT_TRUE(d.nextLine());
+    auto later = d.nextLine();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(d.takeLine(*later), "abc");
+    EXPECT_FALSE(d.nextLine());
+    EXPECT_EQ(d.buffer, "");
 }
