@@ -152,7 +152,11 @@ protected:
     std::uint32_t managedWindow(const Log& log)
     {
         std::uint32_t window = 0;
-        (void)QTest::qWaitFor([&] { return (window = log.window()) != 0 && contains(desktop.managed(), window); }, 10000);
+        // Listed is not yet shown: on a busy machine the manager may still be taking the window
+        // on, and a request to activate it then is lost.
+        (void)QTest::qWaitFor([&] {
+            return (window = log.window()) != 0 && contains(desktop.managed(), window) && desktop.viewable(window);
+        }, 10000);
         return window;
     }
     // Waits until the program of `log` shows its window (no window manager to take it on).
