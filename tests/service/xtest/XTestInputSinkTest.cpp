@@ -115,8 +115,10 @@ TEST_F(XTest, TextNeedingMoreBorrowedKeysThanAreFreeStopsInsteadOfWaiting)
     QElapsedTimer waited;
     waited.start();
     while (XInputWatcher::typed(events).size() < rest.size() && waited.elapsed() < 30'000) {
-        QTest::qWait(5); // the queue's timers run
-        for (const auto& e : watcher.drain(std::chrono::milliseconds(1)))
+        // One turn of the queue, then everything it typed is read before the next turn may bind
+        // those keycodes anew: the watcher names a key by the keymap when it reads the event.
+        QCoreApplication::processEvents();
+        for (const auto& e : watcher.drain(std::chrono::milliseconds(100)))
             events.push_back(e);
     }
     EXPECT_EQ(XInputWatcher::typed(events), rest);
