@@ -3,14 +3,21 @@
 #include "gui/canvas/DeviceFrame.h"
 #include "gui/canvas/FolderCanvas.h"
 #include "gui/canvas/PageBar.h"
+#include "gui/toolbox/PaletteView.h"
+#include "editor/GridLayout.h"
 #include "model/ShortcutCatalog.h"
+#include "support/CanvasDrops.h"
+#include "support/FakeApplications.h"
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
+#include "toolbox/ToolboxCustom.h"
+#include "toolbox/ToolboxResolver.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QMimeData>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -99,6 +106,67 @@ TEST(CanvasViewCellTest, FittedCellSizeStaysBetween28And110)
         EXPECT_TRUE(std::isfinite(cell));
         EXPECT_NEAR(cell, c.cell, 1e-9) << c.w << "x" << c.h;
     }
+}
+
+// A toolbox row dragged onto the page's grid, as the program wires them: the row's own drag data,
+// the model told of the drag, the events a drop sends, and the program's toolbox resolving it.
+TEST(CanvasView, ToolboxRowsDroppedOnTheGridLandInTheDraftSelected)
+{
+    test::ReceiverHarness h;
+    h.store(scenes());
+    Receiver& r = h.start();
+    ToolboxCustom custom(h.defaults, h.wall);
+    test::FakeApplications apps;
+    const std::string appFile = "/usr/share/applications/firefox-esr.desktop";
+    apps.add(appFile, {"firefox-esr", "Firefox ESR", "firefox-esr", ""});
+    ToolboxResolver toolbox(custom, apps);
+    SettingsModel model(r, h.time, toolbox);
+    CanvasView canvas(model);
+    canvas.resize(720, 520);
+    PaletteView palette(model, custom, apps, ShortcutCatalog::shared(), ActionEditorServices{});
+    canvas.show();
+    palette.show();
+    model.setProfileId("p1");
+    model.setPageId("g2"); // an empty page
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    QCoreApplication::processEvents();
+
+    struct Case {
+        const char* what;
+        QModelIndex row;
+        GridCell cell;
+    };
+    const Case cases[] = {
+        {"a built-in tool", palette.entryIndex("url"), {0, 0}},
+        {"an application", palette.appIndex(QUrl::fromLocalFile(QString::fromStdString(appFile))), {2, 1}},
+    };
+    DeviceFrame& frame = canvas.frame();
+    const double step = frame.geometry().step();
+    ASSERT_GT(step, 0);
+    std::size_t count = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.row.isValid()) << c.what;
+        std::unique_ptr<QMimeData> data(palette.dragData(c.row));
+        ASSERT_TRUE(data) << c.what;
+        palette.dragStarted(c.row);
+        const QPointF at((double(c.cell.x) + 0.5) * step, (double(c.cell.y) + 0.5) * step);
+        EXPECT_TRUE(test::dragEnter(frame.grid(), *data, at)) << c.what;
+        EXPECT_TRUE(test::dragMove(frame.grid(), *data, at)) << c.what;
+        EXPECT_TRUE(test::dropOn(frame.grid(), *data, at)) << c.what;
+        palette.dragEnded();
+        QCoreApplication::processEvents(); // the grid changes once the drag loop is over
+
+        const auto& controls = model.currentPage()->controls;
+        ASSERT_EQ(controls.size(), ++count) << c.what;
+        const std::string id = controls.back().id;
+        EXPECT_EQ(model.controlId(), std::optional(id)) << c.what;
+        const auto layout = model.effectiveLayout(frame.device());
+        const auto* placed = grid::placementOf(layout, id);
+        ASSERT_NE(placed, nullptr) << c.what;
+        EXPECT_EQ((GridCell{placed->x, placed->y}), c.cell) << c.what;
+        EXPECT_TRUE(model.dirty()) << c.what;
+    }
+    EXPECT_EQ(model.currentPage()->controls.back().title, "Firefox ESR");
 }
 
 TEST_F(CanvasViewTest, ShowsTheFolderThePageOrTheEmptyState)

@@ -13,6 +13,7 @@
 #include "support/XcbKeyboard.h"
 #include "toolbox/ToolboxCustom.h"
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -380,6 +381,32 @@ TEST_F(SettingsEditorTest, TheWindowIsMadeOnceAndKeepsModelSelectionAndFrame)
     flushPendingSave();
     EXPECT_FALSE(first->dirty());
     window->hide();
+}
+
+// Menus are windows of their own; those opened from the window, down to a submenu's submenu,
+// take its dark colours.
+TEST_F(SettingsEditorTest, MenusAndTheirSubmenusOpenDark)
+{
+    start(scenes());
+    SettingsWindow window(*model, *receiver, h.defaults);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* menu = new QMenu(&window.view().sidebar());
+    QMenu* sub = menu->addMenu(QStringLiteral("Sub"));
+    QMenu* subSub = sub->addMenu(QStringLiteral("Deeper"));
+    subSub->addAction(QStringLiteral("Item"));
+    for (QMenu* m : {menu, sub, subSub}) {
+        m->popup(window.geometry().center());
+        EXPECT_EQ(m->palette().color(QPalette::Window), window.palette().color(QPalette::Window));
+        EXPECT_LT(m->palette().color(QPalette::Window).lightness(), 60);
+        m->hide();
+    }
+    // A menu of another window stays as it was.
+    QWidget other;
+    QMenu foreign(&other);
+    foreign.popup(QPoint(10, 10));
+    EXPECT_NE(foreign.palette().color(QPalette::Window), window.palette().color(QPalette::Window));
+    foreign.hide();
 }
 
 // The "showInDock" switch rules the window's taskbar entry: at once, on each change and each time

@@ -1,10 +1,19 @@
+#include "core/DockSetting.h"
+#include "editor/AdBannerStore.h"
 #include "editor/SettingsModel.h"
+#include "gui/canvas/CanvasView.h"
+#include "gui/settings/PaneSlot.h"
 #include "gui/settings/SettingsView.h"
 #include "gui/settings/SettingsWindow.h"
 #include "gui/settings/SidebarView.h"
+#include "support/FakeHttpGet.h"
+#include "support/FakeTaskbarEntries.h"
 #include "support/FakeToolboxItems.h"
+#include "support/PaletteFixture.h"
 #include "support/ReceiverHarness.h"
 #include "support/Screenshot.h"
+#include "support/WaitingPads.h"
+#include "toolbox/ToolboxResolver.h"
 
 #include <QMessageBox>
 #include <QToolButton>
@@ -87,6 +96,67 @@ TEST_F(SettingsWindowScreenshots, RemovalDialog)
     test::saveScreenshot(picture, QStringLiteral("settings-window-remove-scene"));
     test::saveScreenshot(*box, QStringLiteral("settings-remove-scene-dialog"));
     box->reject();
+}
+
+// The whole window as the program makes it: every service given, the starter scenes, a control
+// selected and two pads waiting for the code; at the default size and squeezed to the minimum.
+TEST(SettingsWindow, EveryPaneAtTheDefaultAndTheMinimumSize)
+{
+    // The window outlives the test, as the program's does: what it uses is left to the process.
+    auto* h = new test::ReceiverHarness;
+    Receiver& r = h->start(); // nothing stored: the Japanese starter configuration
+    test::padsMustPair(r);
+    auto* custom = new ToolboxCustom(h->defaults, h->wall);
+    auto* apps = new test::FakeApplications;
+    apps->add("/usr/share/applications/com.obsproject.Studio.desktop", {"com.obsproject.Studio", "OBS Studio", "obs", ""});
+    apps->add("/usr/share/applications/org.gnome.Calculator.desktop", {"org.gnome.Calculator", "電卓", "calc", ""});
+    apps->icons["obs"] = test::letterIcon(QColor(0x30, 0x30, 0x38), QLatin1Char('O'));
+    apps->icons["calc"] = test::letterIcon(QColor(0x35, 0x84, 0xE4), QLatin1Char('='));
+    auto* toolbox = new ToolboxResolver(*custom, *apps);
+    auto* dock = new DockSetting(h->defaults, h->time);
+    auto* taskbar = new test::FakeTaskbarEntries;
+    auto* http = new test::FakeHttpGet;
+    auto* adverts = new AdBannerStore(*http, h->time, AdBannerStore::feedURL("ads.example"));
+    const SettingsWindowSetup setup{h->time, *toolbox, h->defaults, dock, taskbar, custom, apps, &h->workspace, adverts};
+    showSettingsWindow(r, setup);
+    SettingsWindow* window = settingsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    http->answer(std::nullopt); // no feed: the built-in adverts
+
+    SettingsModel& model = window->model();
+    ASSERT_NE(model.currentPage(), nullptr);
+    ASSERT_FALSE(model.currentPage()->controls.empty());
+    model.setControlId(model.currentPage()->controls.front().id);
+    auto first = test::waitingPad(r, "iPad", "dev-a");
+    auto second = test::waitingPad(r, "Pixel 8", "dev-b");
+    QCoreApplication::processEvents();
+
+    SettingsView& view = window->view();
+    const std::pair<QSize, QString> sizes[] = {
+        {QSize(SettingsWindow::kWidth, SettingsWindow::kHeight), QStringLiteral("settings-window-whole")},
+        {QSize(1, 1), QStringLiteral("settings-window-whole-minimum")},
+    };
+    for (const auto& [size, name] : sizes) {
+        window->resize(size);
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(name.toStdString());
+        for (QWidget* pane : std::initializer_list<QWidget*>{&view.sidebar(), &view.pairingBannerSlot(),
+                 &view.canvasSlot(), &view.selectedPanelSlot(), &view.paletteSlot(), &view.adBannerSlot()}) {
+            EXPECT_TRUE(pane->isVisible()) << pane->metaObject()->className();
+            EXPECT_GT(pane->height(), 0) << pane->metaObject()->className();
+            EXPECT_GT(pane->width(), 0) << pane->metaObject()->className();
+            // Inside the window, not pushed out of it.
+            const QRect inWindow(pane->mapTo(window, QPoint()), pane->size());
+            EXPECT_TRUE(window->rect().contains(inWindow)) << pane->metaObject()->className();
+        }
+        EXPECT_NE(view.paletteSlot().content(), nullptr);
+        EXPECT_NE(view.adBannerSlot().content(), nullptr);
+        test::saveScreenshot(*window, name);
+    }
+    EXPECT_EQ(window->size(), QSize(SettingsView::kMinimumWidth, SettingsView::kMinimumHeight));
+    window->hide();
 }
 
 } // namespace

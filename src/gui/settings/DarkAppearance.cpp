@@ -119,8 +119,7 @@ protected:
         // before it belonged here.
         if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && widget != &window_ && widget->parentWidget()
-                && widget->parentWidget()->window() == &window_) {
+            if (widget->isWindow() && widget != &window_ && opensFromWindow(*widget)) {
                 if (widget->palette() != window_.palette())
                     widget->setPalette(window_.palette());
                 // A box's list draws its rows as menu items, in the menus' palette for every
@@ -135,6 +134,15 @@ protected:
     }
 
 private:
+    // A submenu's parent is its menu, itself a window: the chain of parents is followed up.
+    bool opensFromWindow(const QWidget& widget) const
+    {
+        for (const QWidget* p = widget.parentWidget(); p != nullptr; p = p->parentWidget())
+            if (p == &window_)
+                return true;
+        return false;
+    }
+
     QWidget& window_;
 };
 
