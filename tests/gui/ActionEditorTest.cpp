@@ -82,18 +82,18 @@ protected:
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void pick(const QString& label) { editor->kindPicker()->setCurrentIndex(rowOf(editor->kindPicker(), label)); }
     template <typename T>
-    T* part(const char* name)
+    T* field(const char* name)
     {
-        T* w = editor->part<T>(name);
+        T* w = editor->field<T>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    void type(QLineEdit* field, const QString& text)
+    void type(QLineEdit* edit, const QString& text)
     {
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
-        QTest::keyClick(field, Qt::Key_Return);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
 
     std::optional<Action> action;
@@ -112,13 +112,13 @@ TEST_F(ActionEditorTest, PickerRowsFollowTheActionAndReplaceIt)
     QComboBox* picker = editor->kindPicker();
     ASSERT_EQ(picker->count(), 13);
     EXPECT_EQ(picker->currentIndex(), -1); // no action, no "なし": nothing selected
-    EXPECT_EQ(editor->part<QWidget>("keys"), nullptr);
+    EXPECT_EQ(editor->field<QWidget>("keys"), nullptr);
 
     pick(QStringLiteral("ウェブサイト"));
     ASSERT_TRUE(action);
     EXPECT_EQ(action->kind, Kind::openURL);
     EXPECT_EQ(action->url, "https://");
-    EXPECT_EQ(part<QLineEdit>("url")->text(), QStringLiteral("https://"));
+    EXPECT_EQ(field<QLineEdit>("url")->text(), QStringLiteral("https://"));
 
     pick(QStringLiteral("アプリを閉じる"));
     EXPECT_EQ(action, ActionEditor::defaultAction("quitApp"));
@@ -126,17 +126,17 @@ TEST_F(ActionEditorTest, PickerRowsFollowTheActionAndReplaceIt)
     open(make(Kind::unknown), true);
     EXPECT_EQ(editor->kindPicker()->count(), 14);
     EXPECT_EQ(editor->kindPicker()->currentIndex(), -1);
-    EXPECT_TRUE(editor->partShown("unknownNote"));
-    EXPECT_EQ(part<QLabel>("unknownNote")->text(), QStringLiteral("この動作はまだ Mac で直せません"));
+    EXPECT_TRUE(editor->fieldShown("unknownNote"));
+    EXPECT_EQ(field<QLabel>("unknownNote")->text(), QStringLiteral("この動作はまだ Mac で直せません"));
     pick(QStringLiteral("マウスの操作"));
     EXPECT_EQ(action->mouse, PadConfig::MouseOp::leftClick);
     settle();
-    EXPECT_EQ(editor->part<QWidget>("unknownNote"), nullptr);
-    EXPECT_EQ(part<QComboBox>("mouse")->currentText(), QStringLiteral("クリック"));
+    EXPECT_EQ(editor->field<QWidget>("unknownNote"), nullptr);
+    EXPECT_EQ(field<QComboBox>("mouse")->currentText(), QStringLiteral("クリック"));
     pick(QStringLiteral("なし"));
     EXPECT_FALSE(action);
     settle();
-    EXPECT_EQ(editor->part<QWidget>("mouse"), nullptr);
+    EXPECT_EQ(editor->field<QWidget>("mouse"), nullptr);
 }
 
 TEST_F(ActionEditorTest, PressModeKeepsKeysThePickerDropsThemRepickingKeepsThem)
@@ -144,10 +144,10 @@ TEST_F(ActionEditorTest, PressModeKeepsKeysThePickerDropsThemRepickingKeepsThem)
     Action a = make(Kind::shortcut);
     a.keys = PadConfig::KeyStroke{8, {PadModifier::command}};
     open(a);
-    EXPECT_EQ(part<KeyRecorder>("keys")->text(), QStringLiteral("⌘C"));
-    EXPECT_TRUE(part<QRadioButton>("pressOnce")->isChecked());
+    EXPECT_EQ(field<KeyRecorder>("keys")->text(), QStringLiteral("⌘C"));
+    EXPECT_TRUE(field<QRadioButton>("pressOnce")->isChecked());
 
-    QTest::mouseClick(part<QRadioButton>("pressHeld"), Qt::LeftButton);
+    QTest::mouseClick(field<QRadioButton>("pressHeld"), Qt::LeftButton);
     EXPECT_EQ(action->kind, Kind::hold);
     EXPECT_EQ(action->keys, a.keys);
     EXPECT_EQ(editor->kindPicker()->currentText(), QStringLiteral("ホットキー（長押しの間）"));
@@ -160,7 +160,7 @@ TEST_F(ActionEditorTest, PressModeKeepsKeysThePickerDropsThemRepickingKeepsThem)
 
     pick(QStringLiteral("ホットキー"));
     EXPECT_EQ(action, make(Kind::shortcut));
-    EXPECT_EQ(part<KeyRecorder>("keys")->text(), QStringLiteral("押して記録"));
+    EXPECT_EQ(field<KeyRecorder>("keys")->text(), QStringLiteral("押して記録"));
 }
 
 TEST_F(ActionEditorTest, AnEmptiedWebAddressBecomesTheFileRow)
@@ -168,7 +168,7 @@ TEST_F(ActionEditorTest, AnEmptiedWebAddressBecomesTheFileRow)
     Action a = make(Kind::openURL);
     a.url = "https://example.org";
     open(a);
-    auto* url = part<QLineEdit>("url");
+    auto* url = field<QLineEdit>("url");
     EXPECT_FALSE(url->property("flagged").toBool());
     url->selectAll();
     QTest::keyClicks(url, "ftp:x");
@@ -178,8 +178,8 @@ TEST_F(ActionEditorTest, AnEmptiedWebAddressBecomesTheFileRow)
     QTest::keyClick(url, Qt::Key_Backspace);
     EXPECT_EQ(action->url, "");
     settle();
-    EXPECT_EQ(editor->part<QLineEdit>("url"), nullptr);
-    EXPECT_EQ(part<QLabel>("fileName")->toolTip(), ActionEditor::kUnset);
+    EXPECT_EQ(editor->field<QLineEdit>("url"), nullptr);
+    EXPECT_EQ(field<QLabel>("fileName")->toolTip(), ActionEditor::kUnset);
     EXPECT_EQ(editor->kindPicker()->currentText(), QStringLiteral("ファイル・フォルダを開く"));
 }
 
@@ -188,7 +188,7 @@ TEST_F(ActionEditorTest, TheApplicationPanelSetsTheAppAndKeepsQuit)
     Action a = *ActionEditor::defaultAction("quitApp");
     a.app = PadConfig::AppRef{"org.example.Old", std::nullopt};
     open(a);
-    EXPECT_EQ(part<QLabel>("appName")->text(), ActionEditor::kUnset); // an id alone shows as unset
+    EXPECT_EQ(field<QLabel>("appName")->text(), ActionEditor::kUnset); // an id alone shows as unset
 
     PadConfig::Control made;
     made.action = make(Kind::openApp);
@@ -198,7 +198,7 @@ TEST_F(ActionEditorTest, TheApplicationPanelSetsTheAppAndKeepsQuit)
     chooser.apps.push_back(std::nullopt); // cancelled
     chooser.apps.push_back(QUrl::fromLocalFile("/home/u/notes.txt")); // no application entry
     chooser.apps.push_back(QUrl::fromLocalFile("/usr/share/applications/org.example.Editor.desktop"));
-    auto* choose = part<QPushButton>("chooseApp");
+    auto* choose = field<QPushButton>("chooseApp");
     QTest::mouseClick(choose, Qt::LeftButton);
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_EQ(action, a);
@@ -209,27 +209,27 @@ TEST_F(ActionEditorTest, TheApplicationPanelSetsTheAppAndKeepsQuit)
     EXPECT_EQ(action->app->bundleId, "org.example.Editor");
     EXPECT_EQ(action->quit, true);
     EXPECT_EQ(action->kind, Kind::openApp);
-    EXPECT_EQ(part<QLabel>("appName")->text(), QStringLiteral("エディタ"));
+    EXPECT_EQ(field<QLabel>("appName")->text(), QStringLiteral("エディタ"));
 }
 
 TEST_F(ActionEditorTest, AChosenFolderIsStoredAsAnEncodedFileUrl)
 {
     open(ActionEditor::defaultAction("file"));
-    EXPECT_EQ(part<QLabel>("fileName")->toolTip(), ActionEditor::kUnset);
+    EXPECT_EQ(field<QLabel>("fileName")->toolTip(), ActionEditor::kUnset);
     chooser.files.push_back(std::nullopt);
-    QTest::mouseClick(part<QPushButton>("chooseFile"), Qt::LeftButton);
+    QTest::mouseClick(field<QPushButton>("chooseFile"), Qt::LeftButton);
     EXPECT_EQ(action->url, "");
     chooser.files.push_back(QUrl::fromLocalFile(QStringLiteral("/home/u/My Files/写真 #1/")));
-    QTest::mouseClick(part<QPushButton>("chooseFile"), Qt::LeftButton);
+    QTest::mouseClick(field<QPushButton>("chooseFile"), Qt::LeftButton);
     EXPECT_EQ(action->url, "file:///home/u/My%20Files/%E5%86%99%E7%9C%9F%20%231/");
-    EXPECT_EQ(part<QLabel>("fileName")->toolTip(), QStringLiteral("写真 #1"));
+    EXPECT_EQ(field<QLabel>("fileName")->toolTip(), QStringLiteral("写真 #1"));
     EXPECT_EQ(ActionEditor::kindTag(action), "file");
 }
 
 TEST_F(ActionEditorTest, MidiNoteToCcLeavesNoteAbsent)
 {
     open(ActionEditor::defaultAction("midiCC"));
-    auto* midi = part<MidiEditor>("midi");
+    auto* midi = field<MidiEditor>("midi");
     EXPECT_EQ(midi->valueStepper()->label(), QStringLiteral("送る値 127"));
     EXPECT_EQ(midi->numberStepper()->label(), QStringLiteral("CC 番号 1"));
     EXPECT_EQ(midi->help()->text(), QStringLiteral("DAW で MIDI Learn して、このボタン・フェーダーを動かします（MIDI 機器「Corvane (試験)」）"));
@@ -252,7 +252,7 @@ TEST_F(ActionEditorTest, AMidiRecordOutOfRangeIsShownWithinItAndWrittenAsShown)
     Action a = make(Kind::midiCC);
     a.midi = PadConfig::MidiCC{40, 300, -9, std::nullopt, std::nullopt};
     open(a);
-    auto* midi = part<MidiEditor>("midi");
+    auto* midi = field<MidiEditor>("midi");
     EXPECT_EQ(midi->channelStepper()->label(), QStringLiteral("チャンネル 16"));
     EXPECT_EQ(midi->numberStepper()->label(), QStringLiteral("CC 番号 127"));
     EXPECT_EQ(midi->valueStepper()->label(), QStringLiteral("送る値 0"));
@@ -266,15 +266,15 @@ TEST_F(ActionEditorTest, MackieButtonsByNameAndStrip)
     Action a = make(Kind::midiCC);
     a.midi = PadConfig::MidiCC{1, 40, std::nullopt, std::nullopt, true};
     open(a);
-    auto* mcu = part<McuButtonEditor>("mcu");
+    auto* mcu = field<McuButtonEditor>("mcu");
     EXPECT_EQ(mcu->buttonPicker()->currentText(), QStringLiteral("再生"));
     EXPECT_EQ(action->midi->controller, 40); // shown as 再生, kept until a row is chosen
-    EXPECT_FALSE(editor->partShown("mcuStrip"));
+    EXPECT_FALSE(editor->fieldShown("mcuStrip"));
     EXPECT_EQ(mcu->help()->text(), QStringLiteral("DAW の設定で「Mackie Control」を足し、入力と出力に「Corvane MCU (試験)」を選びます"));
 
     mcu->buttonPicker()->setCurrentIndex(rowOf(mcu->buttonPicker(), QStringLiteral("ミュート")));
     EXPECT_EQ(action->midi->controller, 16);
-    EXPECT_TRUE(editor->partShown("mcuStrip"));
+    EXPECT_TRUE(editor->fieldShown("mcuStrip"));
     mcu->stripStepper()->stepUp();
     mcu->stripStepper()->stepUp();
     EXPECT_EQ(action->midi->controller, 18);
@@ -288,46 +288,46 @@ TEST_F(ActionEditorTest, MackieButtonsByNameAndStrip)
 TEST_F(ActionEditorTest, VolumePresetAndPercentInput)
 {
     open(ActionEditor::defaultAction("system"));
-    auto* keys = part<QComboBox>("systemKey");
+    auto* keys = field<QComboBox>("systemKey");
     EXPECT_EQ(keys->currentText(), QStringLiteral("音量 +"));
     EXPECT_FALSE(action->system);
-    EXPECT_FALSE(editor->partShown("percentSlider"));
+    EXPECT_FALSE(editor->fieldShown("percentSlider"));
 
     keys->setCurrentIndex(rowOf(keys, QStringLiteral("消音")));
     EXPECT_EQ(action->system, PadConfig::SystemKey::mute);
     keys->setCurrentIndex(rowOf(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
     EXPECT_EQ(action->percent, 46);
     EXPECT_FALSE(action->system);
-    EXPECT_TRUE(editor->partShown("percentSlider"));
-    auto* field = part<QLineEdit>("percentField");
-    EXPECT_EQ(field->text(), QStringLiteral("46"));
+    EXPECT_TRUE(editor->fieldShown("percentSlider"));
+    auto* percent = field<QLineEdit>("percentField");
+    EXPECT_EQ(percent->text(), QStringLiteral("46"));
 
-    part<QSlider>("percentSlider")->setValue(335); // 33.5
+    field<QSlider>("percentSlider")->setValue(335); // 33.5
     EXPECT_EQ(action->percent, 34);
-    EXPECT_EQ(field->text(), QStringLiteral("34"));
-    type(field, QStringLiteral("150"));
+    EXPECT_EQ(percent->text(), QStringLiteral("34"));
+    type(percent, QStringLiteral("150"));
     EXPECT_EQ(action->percent, 100);
-    EXPECT_EQ(field->text(), QStringLiteral("100"));
-    type(field, QStringLiteral("-5"));
+    EXPECT_EQ(percent->text(), QStringLiteral("100"));
+    type(percent, QStringLiteral("-5"));
     EXPECT_EQ(action->percent, 0);
     const int before = writes;
-    type(field, QStringLiteral("abc"));
+    type(percent, QStringLiteral("abc"));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(writes, before);
     EXPECT_EQ(action->percent, 0);
-    EXPECT_EQ(field->text(), QStringLiteral("0"));
+    EXPECT_EQ(percent->text(), QStringLiteral("0"));
 
     volume = 0.7f;
-    QTest::mouseClick(part<QPushButton>("currentVolume"), Qt::LeftButton);
+    QTest::mouseClick(field<QPushButton>("currentVolume"), Qt::LeftButton);
     EXPECT_EQ(action->percent, 70);
     volume.reset();
-    QTest::mouseClick(part<QPushButton>("currentVolume"), Qt::LeftButton);
+    QTest::mouseClick(field<QPushButton>("currentVolume"), Qt::LeftButton);
     EXPECT_EQ(action->percent, 70);
 
     keys->setCurrentIndex(rowOf(keys, QStringLiteral("音量 \u2212")));
     EXPECT_EQ(action->system, PadConfig::SystemKey::volumeDown);
     EXPECT_FALSE(action->percent);
-    EXPECT_FALSE(editor->partShown("percentSlider"));
+    EXPECT_FALSE(editor->fieldShown("percentSlider"));
     keys->setCurrentIndex(rowOf(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
     EXPECT_EQ(action->percent, 30); // unreadable volume
 }
@@ -337,8 +337,8 @@ TEST_F(ActionEditorTest, StoredPercentOutOfRangeIsShownClampedAndNotWritten)
     Action a = make(Kind::system);
     a.percent = 9'000'000'000;
     open(a);
-    EXPECT_EQ(part<QLineEdit>("percentField")->text(), QStringLiteral("100"));
-    EXPECT_EQ(part<QSlider>("percentSlider")->value(), 1000);
+    EXPECT_EQ(field<QLineEdit>("percentField")->text(), QStringLiteral("100"));
+    EXPECT_EQ(field<QSlider>("percentSlider")->value(), 1000);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(action, a);
 }
@@ -346,38 +346,38 @@ TEST_F(ActionEditorTest, StoredPercentOutOfRangeIsShownClampedAndNotWritten)
 TEST_F(ActionEditorTest, TheObsTargetOutlivesAChangeOfOperation)
 {
     open(ActionEditor::defaultAction("obs"), false, {"配信中", "休憩"});
-    auto* ops = part<QComboBox>("obsOp");
+    auto* ops = field<QComboBox>("obsOp");
     EXPECT_EQ(ops->currentText(), QStringLiteral("録画 開始/停止"));
-    EXPECT_FALSE(editor->partShown("obsTarget"));
+    EXPECT_FALSE(editor->fieldShown("obsTarget"));
     EXPECT_FALSE(action->obs);
 
     ops->setCurrentIndex(rowOf(ops, QStringLiteral("シーン切り替え")));
     EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::setScene, std::nullopt}));
-    EXPECT_TRUE(editor->partShown("obsTarget"));
+    EXPECT_TRUE(editor->fieldShown("obsTarget"));
     EXPECT_EQ(editor->labelOf("obsTarget"), QStringLiteral("シーン名"));
-    EXPECT_TRUE(editor->partShown("obsScenes"));
-    auto* scenes = part<QComboBox>("obsScenes");
+    EXPECT_TRUE(editor->fieldShown("obsScenes"));
+    auto* scenes = field<QComboBox>("obsScenes");
     EXPECT_EQ(scenes->currentIndex(), -1);
     scenes->setCurrentIndex(1);
     EXPECT_EQ(action->obs->target, "休憩");
-    EXPECT_EQ(part<QLineEdit>("obsTarget")->text(), QStringLiteral("休憩"));
+    EXPECT_EQ(field<QLineEdit>("obsTarget")->text(), QStringLiteral("休憩"));
 
     ops->setCurrentIndex(rowOf(ops, QStringLiteral("録画 開始/停止")));
     EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::toggleRecord, "休憩"}));
-    EXPECT_FALSE(editor->partShown("obsTarget"));
+    EXPECT_FALSE(editor->fieldShown("obsTarget"));
     ops->setCurrentIndex(rowOf(ops, QStringLiteral("音源を指定してミュート")));
-    EXPECT_TRUE(editor->partShown("obsTarget"));
-    EXPECT_FALSE(editor->partShown("obsScenes"));
+    EXPECT_TRUE(editor->fieldShown("obsTarget"));
+    EXPECT_FALSE(editor->fieldShown("obsScenes"));
     EXPECT_EQ(editor->labelOf("obsTarget"), QStringLiteral("音源名"));
-    QLineEdit* target = part<QLineEdit>("obsTarget");
+    QLineEdit* target = field<QLineEdit>("obsTarget");
     target->selectAll();
     QTest::keyClick(target, Qt::Key_Backspace);
     EXPECT_EQ(action->obs->target, ""); // emptied, not absent
 
     open(ActionEditor::defaultAction("obs"));
-    part<QComboBox>("obsOp")->setCurrentIndex(3);
-    EXPECT_TRUE(editor->partShown("obsTarget"));
-    EXPECT_FALSE(editor->partShown("obsScenes")); // no known scenes
+    field<QComboBox>("obsOp")->setCurrentIndex(3);
+    EXPECT_TRUE(editor->fieldShown("obsTarget"));
+    EXPECT_FALSE(editor->fieldShown("obsScenes")); // no known scenes
 }
 
 // The inspector's use: a slot of the selected control, written through the model, with the
@@ -435,7 +435,7 @@ protected:
 
 TEST_F(ActionEditorOnModelTest, TypingAcrossTheAutosaveKeepsTheFieldAndCursor)
 {
-    auto* text = editor->part<QPlainTextEdit>("text");
+    auto* text = editor->field<QPlainTextEdit>("text");
     ASSERT_NE(text, nullptr);
     text->setFocus();
     QTest::keyClicks(text, "hello");
@@ -448,7 +448,7 @@ TEST_F(ActionEditorOnModelTest, TypingAcrossTheAutosaveKeepsTheFieldAndCursor)
     h.time.advance(400ms); // saved, sent and reloaded
     ASSERT_NE(stored("a"), nullptr);
     EXPECT_EQ(stored("a")->action->text, "heXllo");
-    EXPECT_EQ(editor->part<QPlainTextEdit>("text"), text);
+    EXPECT_EQ(editor->field<QPlainTextEdit>("text"), text);
     EXPECT_EQ(text->textCursor().position(), 3);
     EXPECT_TRUE(text->hasFocus());
     QTest::keyClicks(text, "Y");
@@ -464,13 +464,13 @@ TEST_F(ActionEditorOnModelTest, TypingAcrossTheAutosaveKeepsTheFieldAndCursor)
 TEST_F(ActionEditorOnModelTest, ARecordingSurvivesItsWritesAndEndsWithTheSelection)
 {
     model->setControlId("b");
-    auto* macro = editor->part<MacroEditor>("macro");
+    auto* macro = editor->field<MacroEditor>("macro");
     ASSERT_NE(macro, nullptr);
     QTest::mouseClick(macro->recordButton(), Qt::LeftButton);
     keys.chord({"Super_L"}, "c");
     h.time.advance(400ms);
     keys.chord({"Super_L"}, "v");
-    EXPECT_EQ(editor->part<MacroEditor>("macro"), macro);
+    EXPECT_EQ(editor->field<MacroEditor>("macro"), macro);
     EXPECT_TRUE(macro->recording());
     ASSERT_TRUE(model->selectedControl()->action->steps);
     EXPECT_EQ(model->selectedControl()->action->steps->size(), 2u);
@@ -478,8 +478,8 @@ TEST_F(ActionEditorOnModelTest, ARecordingSurvivesItsWritesAndEndsWithTheSelecti
     model->setControlId("a");
     EXPECT_FALSE(KeyCapture::isCapturing());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(editor->part<MacroEditor>("macro"), nullptr);
-    ASSERT_NE(editor->part<QPlainTextEdit>("text"), nullptr);
+    EXPECT_EQ(editor->field<MacroEditor>("macro"), nullptr);
+    ASSERT_NE(editor->field<QPlainTextEdit>("text"), nullptr);
     // Keys go back to the window: nothing more is recorded.
     keys.chord({"Super_L"}, "c");
     h.time.advance(400ms);

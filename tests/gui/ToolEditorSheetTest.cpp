@@ -163,7 +163,7 @@ TEST(ToolEditorSheet, ReturnWhileRecordingReachesTheRecorder)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     test::XcbKeyboard keys{sheet.windowHandle()};
     ASSERT_EQ(sheet.actionEditors().size(), 1u);
-    auto* recorder = sheet.actionEditors()[0]->part<KeyRecorder>("keys");
+    auto* recorder = sheet.actionEditors()[0]->field<KeyRecorder>("keys");
     ASSERT_TRUE(recorder);
     QTest::mouseClick(recorder, Qt::LeftButton);
     ASSERT_TRUE(recorder->recording());

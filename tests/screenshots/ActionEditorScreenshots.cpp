@@ -231,7 +231,7 @@ TEST(ActionEditorScreenshots, MacroRecording)
         text.text = "おはようございます";
         a.steps = {step(text, 30)};
         EditorShot shot(a);
-        auto* macro = shot.editor->part<MacroEditor>("macro");
+        auto* macro = shot.editor->field<MacroEditor>("macro");
         ASSERT_NE(macro, nullptr);
         QTest::mouseClick(macro->recordButton(), Qt::LeftButton);
         test::XcbKeyboard keys(shot.window.windowHandle());

@@ -174,7 +174,7 @@ private:
     }
 };
 
-// The display name of a file row: the last part of the URL's decoded path.
+// The display name of a file row: the last segment of the URL's decoded path.
 QString fileDisplayName(const std::optional<std::string>& url)
 {
     if (!url || url->empty())
@@ -399,7 +399,7 @@ void ActionEditor::setRowShown(QWidget* field, bool shown)
     form_->setRowVisible(field, shown);
 }
 
-bool ActionEditor::partShown(const char* name) const
+bool ActionEditor::fieldShown(const char* name) const
 {
     QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));
     if (!w)

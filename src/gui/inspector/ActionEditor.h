@@ -62,19 +62,19 @@ public:
     static std::optional<QUrl> chooseApp(QWidget* parent);
     static std::optional<QUrl> chooseFile(QWidget* parent);
 
-    // Parts, for tests: the picker (null without one) and the current fields' widgets, found by
-    // object name: "pressMode", "keys", "keys2", "appName", "chooseApp", "url", "fileName",
+    // For tests: the picker (null without one) and the current fields, found by their object
+    // names: "pressMode", "keys", "keys2", "appName", "chooseApp", "url", "fileName",
     // "chooseFile", "text", "macro", "mouse", "systemKey", "percentSlider", "percentField",
     // "currentVolume", "obsOp", "obsTarget", "obsScenes", "midi", "mcu", "unknownNote".
     QComboBox* kindPicker() const { return picker_; }
     template <typename T>
-    T* part(const char* name) const
+    T* field(const char* name) const
     {
         return findChild<T*>(QString::fromLatin1(name));
     }
-    // Whether the row holding the named part is shown.
-    bool partShown(const char* name) const;
-    // The form label of the row holding the named part (empty when it has none).
+    // Whether the row holding the named field is shown.
+    bool fieldShown(const char* name) const;
+    // The form label of the row holding the named field (empty when it has none).
     QString labelOf(const char* name) const;
 
 signals:

@@ -181,14 +181,14 @@ void TargetEditor::write(OptionalTarget target)
         refresh();
 }
 
-void TargetEditor::setRowShown(QWidget* part, bool shown)
+void TargetEditor::setRowShown(QWidget* row, bool shown)
 {
-    form_->setRowVisible(part, shown);
+    form_->setRowVisible(row, shown);
 }
 
-bool TargetEditor::rowShown(QWidget* part) const
+bool TargetEditor::rowShown(QWidget* row) const
 {
-    return part && !part->isHidden() && form_->indexOf(part) >= 0;
+    return row && !row->isHidden() && form_->indexOf(row) >= 0;
 }
 
 void TargetEditor::refresh()

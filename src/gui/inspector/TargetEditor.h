@@ -70,8 +70,8 @@ public:
     MidiEditor* midiEditor() const { return midi_; }
     NumberStepper* stripStepper() const { return strip_; }
     QLabel* stripHelpLabel() const { return stripHelp_; }
-    // Whether the row holding that part is shown.
-    bool rowShown(QWidget* part) const;
+    // Whether the row holding that widget is shown.
+    bool rowShown(QWidget* row) const;
 
 signals:
     // After every write through the binding.
@@ -79,7 +79,7 @@ signals:
 
 private:
     void write(OptionalTarget target);
-    void setRowShown(QWidget* part, bool shown);
+    void setRowShown(QWidget* row, bool shown);
 
     TargetBinding target_;
     std::vector<std::string> inputNames_;
