@@ -4,6 +4,7 @@
 #include "editor/ToolboxItems.h"
 #include "gui/Chooser.h"
 #include "gui/canvas/Beep.h"
+#include "gui/inspector/EditorForm.h"
 #include "gui/inspector/EditorNotes.h"
 #include "gui/inspector/KeyRecorder.h"
 #include "gui/inspector/MacroEditor.h"
@@ -251,14 +252,8 @@ std::optional<QUrl> ActionEditor::chooseFile(QWidget* parent)
 ActionEditor::ActionEditor(ActionBinding action, ActionEditorServices services, std::vector<std::string> scenes,
                            bool allowNone, bool showPicker, QWidget* parent)
     : QWidget(parent), action_(std::move(action)), services_(std::move(services)), scenes_(std::move(scenes)),
-      allowNone_(allowNone), showPicker_(showPicker), form_(new QFormLayout(this))
+      allowNone_(allowNone), showPicker_(showPicker), form_(editorForm::make(this, 8))
 {
-    form_->setContentsMargins(0, 0, 0, 0);
-    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form_->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    form_->setHorizontalSpacing(10);
-    form_->setVerticalSpacing(8);
     if (showPicker_) {
         picker_ = new QComboBox(this);
         picker_->setObjectName(QStringLiteral("kind"));
@@ -365,20 +360,7 @@ void ActionEditor::clearForm()
 {
     stopRecordings();
     updaters_.clear();
-    while (form_->rowCount() > firstKindRow_) {
-        const QFormLayout::TakeRowResult taken = form_->takeRow(firstKindRow_);
-        for (QLayoutItem* item : {taken.labelItem, taken.fieldItem}) {
-            if (!item)
-                continue;
-            if (QWidget* w = item->widget()) {
-                // Hiding stops a key recorder that records; the widget may be the one whose
-                // signal brought us here, so it goes once the event is over.
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-    }
+    editorForm::dropRowsFrom(*form_, firstKindRow_);
     formWidgets_.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "gui/canvas/Beep.h"
 #include "gui/canvas/ControlTile.h"
 #include "gui/canvas/Symbols.h"
+#include "gui/inspector/EditorForm.h"
 #include "gui/inspector/IconPicker.h"
 #include "gui/inspector/ImageCropView.h"
 #include "gui/inspector/KnobFunctionPicker.h"
@@ -254,13 +255,7 @@ InspectorView::InspectorView(SettingsModel& model, ActionEditorServices services
     // The form: the title, then the kind's rows.
     auto* formHost = new QWidget(content);
     formHost->setMaximumWidth(kFormMaxWidth);
-    form_ = new QFormLayout(formHost);
-    form_->setContentsMargins(0, 0, 0, 0);
-    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form_->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    form_->setHorizontalSpacing(10);
-    form_->setVerticalSpacing(10);
+    form_ = editorForm::make(formHost, 10);
     title_ = new QLineEdit(formHost);
     title_->setObjectName(QStringLiteral("title"));
     title_->setPlaceholderText(QStringLiteral("5 文字で改行します"));
@@ -342,20 +337,7 @@ void InspectorView::refresh()
 
 void InspectorView::clearForm()
 {
-    // The widget whose signal brought us here may be among these: hidden now, deleted once the
-    // event is over.
-    while (form_->rowCount() > 1) {
-        const QFormLayout::TakeRowResult taken = form_->takeRow(1);
-        for (QLayoutItem* item : {taken.labelItem, taken.fieldItem}) {
-            if (!item)
-                continue;
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-    }
+    editorForm::dropRowsFrom(*form_, 1); // the title row stays
     actionEditors_.clear();
     function_ = nullptr;
     style_ = nullptr;

@@ -1,6 +1,7 @@
 #include "gui/inspector/TargetEditor.h"
 
 #include "editor/SettingsModel.h"
+#include "gui/inspector/EditorForm.h"
 #include "gui/inspector/EditorNotes.h"
 #include "gui/inspector/MidiEditor.h"
 #include "gui/inspector/NumberStepper.h"
@@ -78,14 +79,8 @@ QString TargetEditor::stripHelp(const std::string& mackiePortName)
 TargetEditor::TargetEditor(TargetBinding target, std::vector<std::string> inputs, bool allowNone, bool showKind,
                            std::function<void(int)> onStrip, Ports ports, QWidget* parent)
     : QWidget(parent), target_(std::move(target)), allowNone_(allowNone), onStrip_(std::move(onStrip)),
-      form_(new QFormLayout(this))
+      form_(editorForm::make(this, 8))
 {
-    form_->setContentsMargins(0, 0, 0, 0);
-    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form_->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    form_->setHorizontalSpacing(10);
-    form_->setVerticalSpacing(8);
 
     if (showKind) {
         kind_ = new QComboBox(this);
