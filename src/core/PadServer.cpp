@@ -544,8 +544,18 @@ void PadServer::writeLine(Session& session, const QByteArray& line)
     if (session.closing)
         return;
     QTcpSocket* socket = session.connection;
+    // A short line goes straight to the socket while nothing waits before it: the socket class
+    // would arm and disarm its write watch for every line, which costs more than the write. A
+    // long one stays shared with the other pads rather than have its rest copied for each.
+    std::size_t sent = 0;
+    if (line.size() <= kDirectLineBytes && socket->bytesToWrite() == 0
+        && socket->state() == QAbstractSocket::ConnectedState)
+        sent = setup_.padSockets.sendNow(socket->socketDescriptor(), line.constData(),
+                                         static_cast<std::size_t>(line.size()));
+    if (sent == static_cast<std::size_t>(line.size()))
+        return;
     // A line of a chunk's size or more is kept by reference, so pads share one copy of it.
-    socket->write(line);
+    socket->write(sent == 0 ? line : line.sliced(static_cast<qsizetype>(sent)));
     if (socket->bytesToWrite() > kMaxUnsentBytes) {
         // The pad reads nothing; waiting for it to drain would only grow the buffer.
         session.closing = true;

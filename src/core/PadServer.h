@@ -79,6 +79,8 @@ public:
     static constexpr int kMaxUnauthorised = 16;
     static constexpr int kMaxUnauthorisedPerHost = 4;
     static constexpr std::int64_t kMaxUnsentBytes = 32 * 1024 * 1024;
+    // Lines up to this size are handed to an idle socket at once (see writeLine).
+    static constexpr qsizetype kDirectLineBytes = 65'536;
     // How long a closing connection may take to hand over what was written to it.
     static constexpr std::chrono::seconds kCloseGrace{10};
     // Lines from authorised pads at least this long (configuration edits) are decoded, checked
@@ -135,7 +137,7 @@ public:
         MIDIOut& midi;
         MackieControl& mackie;
         const LocalFiles& files;
-        PadSocketOptions& padSockets;
+        PadSockets& padSockets;
         std::string configFile;
         std::string logFile;
         std::vector<std::string> preferredLanguages;

@@ -43,7 +43,7 @@ struct Backends {
     SecretStore& secrets;
     MidiSystem& midi;
     const LocalFiles& files;
-    PadSocketOptions& padSockets;
+    PadSockets& padSockets;
     std::string configFile;
     std::string logFile;
     // Most preferred first.

@@ -254,6 +254,45 @@ TEST_F(PadServerTest, AcceptedSocketsAreTuned)
     EXPECT_TRUE(s->isLocal());
 }
 
+// Short lines go to an idle socket directly; what it does not take goes through the connection's
+// queue, and while anything waits there every later line queues behind it. A pad reads them whole
+// and in order.
+TEST_F(PadServerTest, LinesASocketTakesInPartsOrLaterArriveWholeAndInOrder)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    auto s = session();
+    ASSERT_TRUE(s);
+    authorise(*s, "Slow", 2);
+    auto message = [](std::string text) {
+        HostMessage m;
+        m.kind = HostMessage::Kind::editRejected;
+        m.message = std::move(text);
+        return m;
+    };
+    h.padSockets.takeAtMost = 7;
+    for (int i = 0; i < 3; ++i)
+        h.inside().send(*s, message("short " + std::to_string(i) + std::string(40, 'x')));
+    h.padSockets.takeAtMost = static_cast<std::size_t>(-1);
+    // More than the socket holds while the pad is not reading: the rest waits in the queue.
+    h.inside().send(*s, message(std::string(8 << 20, 'y')));
+    ASSERT_GT(s->connection->bytesToWrite(), 0);
+    const int sendsBefore = h.padSockets.sends;
+    h.inside().send(*s, message("after"));
+    EXPECT_EQ(h.padSockets.sends, sendsBefore);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad.lines().size() >= 5; }, 10000));
+    const auto lines = pad.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i], R"({"kind":"editRejected","message":"short )" + std::to_string(i) + std::string(40, 'x') + "\"}");
+    EXPECT_EQ(lines[3].size(), lines[4].size() - 5 + (8u << 20));
+    EXPECT_EQ(lines[4], R"({"kind":"editRejected","message":"after"})");
+    // With the queue empty again, a line goes straight out.
+    h.inside().send(*s, message("again"));
+    EXPECT_EQ(h.padSockets.sends, sendsBefore + 1);
+}
+
 TEST_F(PadServerTest, ThePreferredPortTakenGivesAListenerOnAnotherPortThreeSecondsLater)
 {
     QTcpServer blocker;
@@ -314,9 +353,11 @@ TEST_F(PadServerTest, AListenerThatCannotBeMadeIsSaidOnceAndNotTriedAgain)
     EXPECT_FALSE(server.listening());
     EXPECT_EQ(server.port(), 0);
     EXPECT_EQ(said("待ち受けを作れません: "), 1);
-    for (const auto& line : server.recent())
-        if (line.find(" 待ち受けを作れません: ") == 8)
+    for (const auto& line : server.recent()) {
+        if (line.find(" 待ち受けを作れません: ") == 8) {
             EXPECT_GT(line.size(), std::string("00:00:00 待ち受けを作れません: ").size()) << "with the reason";
+        }
+    }
     h.time.advance(10s);
     EXPECT_FALSE(server.listening());
     EXPECT_FALSE(h.advertiser.current);

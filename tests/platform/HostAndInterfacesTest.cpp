@@ -1,10 +1,11 @@
 #include "platform/linux/LinuxHostInfo.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
-#include "platform/linux/LinuxPadSocketOptions.h"
+#include "platform/linux/LinuxPadSockets.h"
 
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -58,7 +59,7 @@ TEST(LinuxNetworkInterfaces, ListsTheLoopbackAddressNumerically)
     EXPECT_TRUE(sawLoopback);
 }
 
-TEST(PadSocket, SetsNoDelayAndKeepAliveTiming)
+TEST(LinuxPadSockets, SetsNoDelayAndKeepAliveTiming)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
@@ -68,7 +69,7 @@ TEST(PadSocket, SetsNoDelayAndKeepAliveTiming)
     QTcpSocket* accepted = server.nextPendingConnection();
     ASSERT_TRUE(accepted);
     const int fd = static_cast<int>(accepted->socketDescriptor());
-    ASSERT_TRUE(LinuxPadSocketOptions().tune(fd));
+    ASSERT_TRUE(LinuxPadSockets().tune(fd));
 
     auto option = [&](int level, int name) {
         int value = -1;
@@ -81,4 +82,47 @@ TEST(PadSocket, SetsNoDelayAndKeepAliveTiming)
     EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 5);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 2);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
+}
+
+// What the socket takes at once, never waiting and never raising SIGPIPE.
+TEST(LinuxPadSockets, SendNowTakesWhatFitsAndNothingFromAClosedPeer)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket* accepted = server.nextPendingConnection();
+    ASSERT_TRUE(accepted);
+    LinuxPadSockets sockets;
+    const auto fd = accepted->socketDescriptor();
+
+    EXPECT_EQ(sockets.sendNow(fd, "hello\n", 6), 6u);
+    ASSERT_TRUE(client.waitForReadyRead(5000));
+    EXPECT_EQ(client.readAll(), "hello\n");
+
+    // The client reads nothing: the socket fills up and takes part of the data, then none.
+    const std::string big(16 << 20, 'x');
+    const std::size_t first = sockets.sendNow(fd, big.data(), big.size());
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, big.size());
+    std::size_t more = 1;
+    for (int i = 0; i < 100 && more > 0; ++i)
+        more = sockets.sendNow(fd, big.data(), big.size());
+    EXPECT_EQ(more, 0u);
+
+    client.abort();
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket* second = server.nextPendingConnection();
+    ASSERT_TRUE(second);
+    idle.abort();
+    // Written until the reset arrives; a signal would end the test program here.
+    std::size_t taken = 1;
+    for (int i = 0; i < 200 && taken > 0; ++i) {
+        QTest::qWait(5);
+        taken = sockets.sendNow(second->socketDescriptor(), "x", 1);
+    }
+    EXPECT_EQ(taken, 0u);
 }

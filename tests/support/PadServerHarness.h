@@ -10,7 +10,7 @@
 #include "support/FakeHostInfo.h"
 #include "support/FakeInputSink.h"
 #include "support/FakeLocalFiles.h"
-#include "support/FakePadSocketOptions.h"
+#include "support/FakePadSockets.h"
 #include "support/FakeMidiSystem.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/FakeServiceAdvertiser.h"
@@ -51,7 +51,7 @@ struct PadServerHarness {
     MemorySecretStore secrets;
     FakeMidiSystem midiSystem;
     FakeLocalFiles files;
-    FakePadSocketOptions padSockets;
+    FakePadSockets padSockets;
     MIDIOut midi{midiSystem, defaults, time, kAppIdentifier};
     MackieControl mackie{midiSystem, defaults, time, kAppIdentifier};
     // What the server advertises through; a real backend may stand in for the fake.

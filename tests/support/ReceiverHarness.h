@@ -9,7 +9,7 @@
 #include "support/FakeHostInfo.h"
 #include "support/FakeInputSink.h"
 #include "support/FakeLocalFiles.h"
-#include "support/FakePadSocketOptions.h"
+#include "support/FakePadSockets.h"
 #include "support/FakeMidiSystem.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/FakeServiceAdvertiser.h"
@@ -54,7 +54,7 @@ struct ReceiverHarness {
     MemorySecretStore secrets;
     FakeMidiSystem midi;
     FakeLocalFiles files;
-    FakePadSocketOptions padSockets;
+    FakePadSockets padSockets;
     std::vector<std::string> languages{"ja"};
     std::unique_ptr<Receiver> receiver;
 

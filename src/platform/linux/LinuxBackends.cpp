@@ -9,7 +9,7 @@
 #include "platform/linux/LinuxHostInfo.h"
 #include "platform/linux/LinuxLocalFiles.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
-#include "platform/linux/LinuxPadSocketOptions.h"
+#include "platform/linux/LinuxPadSockets.h"
 #include "platform/linux/PulseSystemAudio.h"
 #include "platform/linux/RtMidiSystem.h"
 #include "platform/linux/SysfsBacklight.h"
@@ -34,7 +34,7 @@ struct LinuxBackends::Parts {
     std::unique_ptr<X11FrontAppWatcher> frontApps;
     RtMidiSystem midi;
     LinuxLocalFiles files;
-    LinuxPadSocketOptions padSockets;
+    LinuxPadSockets padSockets;
 };
 
 LinuxBackends::LinuxBackends(std::string identifier) : d(std::make_unique<Parts>())
