@@ -1,8 +1,9 @@
 // A pad's configuration edit through the receiver's coding, against nlohmann's bare parse and
 // dump of the same bytes, measured side by side in each iteration:
-//   ratio       decode + validate (strict reader, depth) + encode of the compact line for pads;
-//   ratio_store the same plus the pretty text the configuration file is written as.
+//   ratio           decode + validate + the compact line for pads + the pretty text of the file;
+//   ratio_line_only decode + validate + the compact text of the configuration alone.
 #include "model/ConfigStore.h"
+#include "model/JsonWriter.h"
 #include "model/PadEvent.h"
 #include "model/PadWire.h"
 
@@ -70,7 +71,7 @@ double seconds(ThreadCpu::duration d) { return std::chrono::duration<double>(d).
 void configEdit(benchmark::State& state)
 {
     const std::string line = editLine(static_cast<std::size_t>(state.range(0)));
-    double bare = 0, ours = 0, store = 0;
+    double bare = 0, ours = 0, lineOnly = 0;
     for (auto _ : state) {
         auto t0 = Steady::now();
         {
@@ -79,30 +80,29 @@ void configEdit(benchmark::State& state)
         }
         auto t1 = Steady::now();
         {
+            // What the receiver does with an edit: decode and check it, then write the line for
+            // the pads and the file's text.
             auto event = json::decodeText<PadEvent>(line);
             if (!event || !event->config)
                 state.SkipWithError("did not decode");
-            Json message = Json::object();
-            message["kind"] = "config";
-            message["config"] = event->config->encode();
-            benchmark::DoNotOptimize(PadWire::lineBytes(message));
+            benchmark::DoNotOptimize(
+                ConfigStore::prepare(ConfigStore::successorOf(std::move(*event->config), *event->revision)));
         }
         auto t2 = Steady::now();
         {
             auto event = json::decodeText<PadEvent>(line);
-            benchmark::DoNotOptimize(
-                ConfigStore::prepare(ConfigStore::successorOf(std::move(*event->config), *event->revision)));
+            benchmark::DoNotOptimize(json::compactText(*event->config));
         }
         auto t3 = Steady::now();
         bare += seconds(t1 - t0);
         ours += seconds(t2 - t1);
-        store += seconds(t3 - t2);
+        lineOnly += seconds(t3 - t2);
     }
     state.counters["bytes"] = static_cast<double>(line.size());
     state.counters["bare_ms"] = bare * 1000 / static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / bare;
-    state.counters["ratio_store"] = store / bare;
+    state.counters["ratio_line_only"] = lineOnly / bare;
 }
 BENCHMARK(configEdit)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -334,7 +334,23 @@ void PadServer::accept()
 void PadServer::receive(const std::shared_ptr<Session>& session)
 {
     QTcpSocket* socket = session->connection;
+    int chunks = 0;
     while (takeLines(session) && socket->bytesAvailable() > 0) {
+        if (++chunks > kChunksPerTurn) {
+            // A long line streaming in would hold every other pad up until its end: the rest
+            // is read on a later turn, after what else is waiting.
+            if (!session->readingResumes) {
+                session->readingResumes = true;
+                QMetaObject::invokeMethod(this, [this, id = session->id] {
+                    auto it = sessions_.find(id);
+                    if (it == sessions_.end())
+                        return;
+                    it->second->readingResumes = false;
+                    receive(it->second);
+                }, Qt::QueuedConnection);
+            }
+            return;
+        }
         QByteArray chunk = socket->read(kReadChunk);
         if (chunk.isEmpty())
             break;
@@ -562,8 +578,10 @@ void PadServer::writeLine(Session& session, const QByteArray& line)
         socket->abort();
         return;
     }
-    // Out now, not after the handler's activity line and the rest of its turn.
-    socket->flush();
+    // Out now, not after the handler's activity line and the rest of its turn. A long line is
+    // written as each socket takes it, on the event loop, between the other pads' turns.
+    if (line.size() <= kDirectLineBytes)
+        socket->flush();
 }
 
 QByteArray PadServer::lineBytes(std::string line)

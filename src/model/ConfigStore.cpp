@@ -1,6 +1,7 @@
 #include "model/ConfigStore.h"
 
 #include "model/AtomicFile.h"
+#include "model/JsonWriter.h"
 #include "model/PadWire.h"
 #include "model/Uuid.h"
 
@@ -85,12 +86,25 @@ void ConfigStore::load()
 ConfigStore::Prepared ConfigStore::prepare(PadConfig document)
 {
     Prepared p;
-    // One encoding, written out twice: pretty for the file, compact for the pads.
-    Json message = Json::object();
-    message["kind"] = rawValue(HostMessage::Kind::config);
-    message["config"] = document.encode();
-    p.fileText = json::dumpPretty(message["config"]) + "\n";
-    p.line = PadWire::lineBytes(message);
+    // Written straight from the records, with no JSON tree in between: compact for the pads
+    // (the message {"config": …, "kind": "config"}), pretty for the file.
+    {
+        json::TextWriter<QByteArray> out(p.line, json::TextWriter<QByteArray>::Style::compact);
+        out.beginObject();
+        out.key("config");
+        document.write(out);
+        json::enumField(out, "kind", HostMessage::Kind::config);
+        out.endObject();
+        out.flush();
+        p.line.append('\n');
+    }
+    p.fileText.reserve(static_cast<std::size_t>(p.line.size()) * 3 / 2);
+    {
+        json::TextWriter<std::string> out(p.fileText, json::TextWriter<std::string>::Style::pretty);
+        document.write(out);
+        out.flush();
+        p.fileText += '\n';
+    }
     p.document = std::move(document);
     return p;
 }

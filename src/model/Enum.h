@@ -26,6 +26,15 @@ std::string rawValue(E value)
     return i < names.size() ? std::string(names[i]) : std::string();
 }
 
+// The same without a copy.
+template <typename E>
+std::string_view rawName(E value)
+{
+    const auto& names = EnumNames<E>::names;
+    auto i = static_cast<std::size_t>(value);
+    return i < names.size() ? names[i] : std::string_view();
+}
+
 template <typename E>
 std::optional<E> fromRawValue(std::string_view text)
 {
@@ -47,35 +56,34 @@ std::vector<E> allCases()
 
 namespace json {
 
-template <typename E>
-E decodeLenient(const Json& v)
+template <typename E, typename V>
+E decodeLenient(const V& v)
 {
-    auto text = toString(v);
-    if (auto e = fromRawValue<E>(text))
+    if (auto e = fromRawValue<E>(toStringView(v)))
         return *e;
     return E::unknown;
 }
 
-template <typename E>
-E decodeStrict(const Json& v)
+template <typename E, typename V>
+E decodeStrict(const V& v)
 {
-    auto text = toString(v);
+    const std::string_view text = toStringView(v);
     if (auto e = fromRawValue<E>(text))
         return *e;
-    throw DecodeError("unknown case " + text);
+    throw DecodeError("unknown case " + std::string(text));
 }
 
-template <typename E>
-std::optional<E> optionalLenient(const Json& obj, const char* key)
+template <typename E, typename V>
+std::optional<E> optionalLenient(const V& obj, const char* key)
 {
-    const Json* v = member(obj, key);
+    const V* v = member(obj, key);
     return v ? std::optional<E>(decodeLenient<E>(*v)) : std::nullopt;
 }
 
-template <typename E>
-std::optional<E> optionalStrict(const Json& obj, const char* key)
+template <typename E, typename V>
+std::optional<E> optionalStrict(const V& obj, const char* key)
 {
-    const Json* v = member(obj, key);
+    const V* v = member(obj, key);
     return v ? std::optional<E>(decodeStrict<E>(*v)) : std::nullopt;
 }
 

@@ -130,14 +130,6 @@ std::int64_t toInt(const Json& v)
     throw DecodeError("expected an integer");
 }
 
-std::int64_t toIntIn(const Json& v, std::int64_t lo, std::int64_t hi)
-{
-    std::int64_t i = toInt(v);
-    if (i < lo || i > hi)
-        throw DecodeError("integer out of range");
-    return i;
-}
-
 double toDouble(const Json& v)
 {
     if (!v.is_number())
@@ -159,12 +151,11 @@ std::string toString(const Json& v)
     return v.get<std::string>();
 }
 
-std::vector<std::uint8_t> toBytes(const Json& v)
+std::string_view toStringView(const Json& v)
 {
-    auto bytes = base64Decode(toString(v));
-    if (!bytes)
-        throw DecodeError("invalid base64");
-    return *bytes;
+    if (!v.is_string())
+        throw DecodeError("expected a string");
+    return v.get_ref<const std::string&>();
 }
 
 const Json& object(const Json& v)
@@ -181,68 +172,6 @@ const Json* member(const Json& obj, const char* key)
     if (it == obj.end() || it->is_null())
         return nullptr;
     return &*it;
-}
-
-const Json& requiredMember(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    if (!v)
-        throw DecodeError(std::string("missing ") + key);
-    return *v;
-}
-
-std::int64_t requiredInt(const Json& obj, const char* key) { return toInt(requiredMember(obj, key)); }
-
-std::optional<std::int64_t> optionalInt(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    return v ? std::optional(toInt(*v)) : std::nullopt;
-}
-
-std::uint16_t requiredUInt16(const Json& obj, const char* key)
-{
-    return static_cast<std::uint16_t>(toIntIn(requiredMember(obj, key), 0, 65535));
-}
-
-std::optional<std::uint16_t> optionalUInt16(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    return v ? std::optional(static_cast<std::uint16_t>(toIntIn(*v, 0, 65535))) : std::nullopt;
-}
-
-double requiredDouble(const Json& obj, const char* key) { return toDouble(requiredMember(obj, key)); }
-
-std::optional<double> optionalDouble(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    return v ? std::optional(toDouble(*v)) : std::nullopt;
-}
-
-bool requiredBool(const Json& obj, const char* key) { return toBool(requiredMember(obj, key)); }
-
-std::optional<bool> optionalBool(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    return v ? std::optional(toBool(*v)) : std::nullopt;
-}
-
-std::string requiredString(const Json& obj, const char* key) { return toString(requiredMember(obj, key)); }
-
-std::optional<std::string> optionalString(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    return v ? std::optional(toString(*v)) : std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> optionalBytes(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    return v ? std::optional(toBytes(*v)) : std::nullopt;
-}
-
-std::vector<std::string> requiredStringList(const Json& obj, const char* key)
-{
-    return requiredList<std::string>(obj, key, [](const Json& v) { return toString(v); });
 }
 
 namespace {

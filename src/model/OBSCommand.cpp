@@ -1,5 +1,7 @@
 #include "model/OBSCommand.h"
 
+#include "model/JsonWriter.h"
+
 namespace corvane {
 
 bool OBSCommand::needsTarget(Op op)
@@ -23,21 +25,29 @@ std::string OBSCommand::label(Op op)
     return {};
 }
 
-OBSCommand OBSCommand::decode(const Json& v)
+namespace {
+template <typename V>
+OBSCommand read(const V& v)
 {
     json::object(v);
     OBSCommand c;
-    c.op = json::decodeStrict<Op>(json::requiredMember(v, "op"));
+    c.op = json::decodeStrict<OBSCommand::Op>(json::requiredMember(v, "op"));
     c.target = json::optionalString(v, "target");
     return c;
 }
+} // namespace
 
-Json OBSCommand::encode() const
+OBSCommand OBSCommand::decode(const Json& v) { return read(v); }
+OBSCommand OBSCommand::decode(const json::Node& v) { return read(v); }
+
+void OBSCommand::write(json::Writer& out) const
 {
-    Json j = Json::object();
-    j["op"] = rawValue(op);
-    json::putOptional(j, "target", target);
-    return j;
+    out.beginObject();
+    json::enumField(out, "op", op);
+    json::optionalField(out, "target", target);
+    out.endObject();
 }
+
+Json OBSCommand::encode() const { return json::tree(*this); }
 
 } // namespace corvane

@@ -31,7 +31,9 @@ struct OBSCommand {
     static std::string label(Op op);
 
     static OBSCommand decode(const Json& v); // `op` is strict
+    static OBSCommand decode(const json::Node& v);
     Json encode() const;
+    void write(json::Writer& out) const;
 };
 
 template <>

@@ -1,90 +1,110 @@
 #include "model/PadConfig.h"
 
+#include "model/JsonWriter.h"
 #include "model/Uuid.h"
 
 namespace corvane {
 
 using namespace json;
 
-namespace {
 
-template <typename T>
-Json encodeList(const std::vector<T>& items)
-{
-    Json arr = Json::array();
-    for (const auto& item : items)
-        arr.push_back(item.encode());
-    return arr;
-}
-
-} // namespace
+// Each record is read by one template, for a parsed Json and for a Document's Node alike, and
+// written once through a json::Writer, as a Json value or as text. Members are written in the
+// order of their names' bytes (the order of a Json object).
 
 // Icon
 
-PadConfig::Icon PadConfig::Icon::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::Icon readIcon(const V& v)
 {
     object(v);
-    Icon i;
-    i.kind = decodeLenient<Kind>(requiredMember(v, "kind"));
+    PadConfig::Icon i;
+    i.kind = decodeLenient<PadConfig::Icon::Kind>(requiredMember(v, "kind"));
     i.value = requiredString(v, "value");
     i.image = optionalBytes(v, "image");
     return i;
 }
+} // namespace
 
-Json PadConfig::Icon::encode() const
+PadConfig::Icon PadConfig::Icon::decode(const Json& v) { return readIcon(v); }
+PadConfig::Icon PadConfig::Icon::decode(const json::Node& v) { return readIcon(v); }
+Json PadConfig::Icon::encode() const { return tree(*this); }
+
+void PadConfig::Icon::write(Writer& out) const
 {
-    Json j = Json::object();
-    j["kind"] = rawValue(kind);
-    j["value"] = value;
+    out.beginObject();
     if (image)
-        j["image"] = base64Encode(*image);
-    return j;
+        field(out, "image", base64Encode(*image));
+    enumField(out, "kind", kind);
+    field(out, "value", value);
+    out.endObject();
 }
 
 // KeyStroke
 
-PadConfig::KeyStroke PadConfig::KeyStroke::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::KeyStroke readKeyStroke(const V& v)
 {
     object(v);
-    KeyStroke k;
+    PadConfig::KeyStroke k;
     k.keyCode = requiredUInt16(v, "keyCode");
-    k.modifiers = requiredList<PadModifier>(v, "modifiers", padModifier::decode);
+    k.modifiers = requiredList<PadModifier>(v, "modifiers", [](const V& m) { return padModifier::decode(m); });
     return k;
 }
+} // namespace
 
-Json PadConfig::KeyStroke::encode() const
+PadConfig::KeyStroke PadConfig::KeyStroke::decode(const Json& v) { return readKeyStroke(v); }
+PadConfig::KeyStroke PadConfig::KeyStroke::decode(const json::Node& v) { return readKeyStroke(v); }
+Json PadConfig::KeyStroke::encode() const { return tree(*this); }
+
+void PadConfig::KeyStroke::write(Writer& out) const
 {
-    Json mods = Json::array();
+    out.beginObject();
+    field(out, "keyCode", std::int64_t{keyCode});
+    out.key("modifiers");
+    out.beginArray();
     for (auto m : modifiers)
-        mods.push_back(rawValue(m));
-    return Json{{"keyCode", keyCode}, {"modifiers", std::move(mods)}};
+        out.string(rawName(m));
+    out.endArray();
+    out.endObject();
 }
 
 // AppRef
 
-PadConfig::AppRef PadConfig::AppRef::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::AppRef readAppRef(const V& v)
 {
     object(v);
-    AppRef a;
+    PadConfig::AppRef a;
     a.bundleId = requiredString(v, "bundleId");
     a.name = optionalString(v, "name");
     return a;
 }
+} // namespace
 
-Json PadConfig::AppRef::encode() const
+PadConfig::AppRef PadConfig::AppRef::decode(const Json& v) { return readAppRef(v); }
+PadConfig::AppRef PadConfig::AppRef::decode(const json::Node& v) { return readAppRef(v); }
+Json PadConfig::AppRef::encode() const { return tree(*this); }
+
+void PadConfig::AppRef::write(Writer& out) const
 {
-    Json j = Json::object();
-    j["bundleId"] = bundleId;
-    putOptional(j, "name", name);
-    return j;
+    out.beginObject();
+    field(out, "bundleId", bundleId);
+    optionalField(out, "name", name);
+    out.endObject();
 }
 
 // MidiCC
 
-PadConfig::MidiCC PadConfig::MidiCC::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::MidiCC readMidiCC(const V& v)
 {
     object(v);
-    MidiCC m;
+    PadConfig::MidiCC m;
     m.channel = requiredInt(v, "channel");
     m.controller = requiredInt(v, "controller");
     m.value = optionalInt(v, "value");
@@ -92,16 +112,21 @@ PadConfig::MidiCC PadConfig::MidiCC::decode(const Json& v)
     m.mcu = optionalBool(v, "mcu");
     return m;
 }
+} // namespace
 
-Json PadConfig::MidiCC::encode() const
+PadConfig::MidiCC PadConfig::MidiCC::decode(const Json& v) { return readMidiCC(v); }
+PadConfig::MidiCC PadConfig::MidiCC::decode(const json::Node& v) { return readMidiCC(v); }
+Json PadConfig::MidiCC::encode() const { return tree(*this); }
+
+void PadConfig::MidiCC::write(Writer& out) const
 {
-    Json j = Json::object();
-    j["channel"] = channel;
-    j["controller"] = controller;
-    putOptional(j, "value", value);
-    putOptional(j, "note", note);
-    putOptional(j, "mcu", mcu);
-    return j;
+    out.beginObject();
+    field(out, "channel", channel);
+    field(out, "controller", controller);
+    optionalField(out, "mcu", mcu);
+    optionalField(out, "note", note);
+    optionalField(out, "value", value);
+    out.endObject();
 }
 
 // Action and MacroStep
@@ -109,82 +134,103 @@ Json PadConfig::MidiCC::encode() const
 bool PadConfig::Action::operator==(const Action&) const = default;
 bool PadConfig::MacroStep::operator==(const MacroStep&) const = default;
 
-PadConfig::Action PadConfig::Action::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::Action readAction(const V& v)
 {
+    using Action = PadConfig::Action;
     object(v);
     Action a;
-    a.kind = decodeLenient<ActionKind>(requiredMember(v, "kind"));
-    a.keys = optionalRecord<KeyStroke>(v, "keys");
-    a.keys2 = optionalRecord<KeyStroke>(v, "keys2");
-    a.app = optionalRecord<AppRef>(v, "app");
+    a.kind = decodeLenient<PadConfig::ActionKind>(requiredMember(v, "kind"));
+    a.keys = optionalRecord<PadConfig::KeyStroke>(v, "keys");
+    a.keys2 = optionalRecord<PadConfig::KeyStroke>(v, "keys2");
+    a.app = optionalRecord<PadConfig::AppRef>(v, "app");
     a.url = optionalString(v, "url");
     a.text = optionalString(v, "text");
-    a.steps = optionalList<MacroStep>(v, "steps", MacroStep::decode);
-    a.system = optionalLenient<SystemKey>(v, "system");
+    a.steps = optionalList<PadConfig::MacroStep>(v, "steps", [](const V& s) { return PadConfig::MacroStep::decode(s); });
+    a.system = optionalLenient<PadConfig::SystemKey>(v, "system");
     a.obs = optionalRecord<OBSCommand>(v, "obs");
-    a.midi = optionalRecord<MidiCC>(v, "midi");
+    a.midi = optionalRecord<PadConfig::MidiCC>(v, "midi");
     a.percent = optionalInt(v, "percent");
-    a.mouse = optionalLenient<MouseOp>(v, "mouse");
+    a.mouse = optionalLenient<PadConfig::MouseOp>(v, "mouse");
     a.quit = optionalBool(v, "quit");
     return a;
 }
 
-Json PadConfig::Action::encode() const
-{
-    Json j = Json::object();
-    j["kind"] = rawValue(kind);
-    putRecord(j, "keys", keys);
-    putRecord(j, "keys2", keys2);
-    putRecord(j, "app", app);
-    putOptional(j, "url", url);
-    putOptional(j, "text", text);
-    if (steps)
-        j["steps"] = encodeList(*steps);
-    putEnum(j, "system", system);
-    putRecord(j, "obs", obs);
-    putRecord(j, "midi", midi);
-    putOptional(j, "percent", percent);
-    putEnum(j, "mouse", mouse);
-    putOptional(j, "quit", quit);
-    return j;
-}
-
-PadConfig::MacroStep PadConfig::MacroStep::decode(const Json& v)
+template <typename V>
+PadConfig::MacroStep readMacroStep(const V& v)
 {
     object(v);
-    MacroStep s;
-    s.action = Action::decode(requiredMember(v, "action"));
+    PadConfig::MacroStep s;
+    s.action = PadConfig::Action::decode(requiredMember(v, "action"));
     s.delayMs = optionalInt(v, "delayMs");
     return s;
 }
+} // namespace
 
-Json PadConfig::MacroStep::encode() const
+PadConfig::Action PadConfig::Action::decode(const Json& v) { return readAction(v); }
+PadConfig::Action PadConfig::Action::decode(const json::Node& v) { return readAction(v); }
+Json PadConfig::Action::encode() const { return tree(*this); }
+
+void PadConfig::Action::write(Writer& out) const
 {
-    Json j = Json::object();
-    j["action"] = action.encode();
-    putOptional(j, "delayMs", delayMs);
-    return j;
+    out.beginObject();
+    recordField(out, "app", app);
+    recordField(out, "keys", keys);
+    recordField(out, "keys2", keys2);
+    enumField(out, "kind", kind);
+    recordField(out, "midi", midi);
+    optionalField(out, "mouse", mouse);
+    recordField(out, "obs", obs);
+    optionalField(out, "percent", percent);
+    optionalField(out, "quit", quit);
+    if (steps)
+        recordList(out, "steps", *steps);
+    optionalField(out, "system", system);
+    optionalField(out, "text", text);
+    optionalField(out, "url", url);
+    out.endObject();
+}
+
+PadConfig::MacroStep PadConfig::MacroStep::decode(const Json& v) { return readMacroStep(v); }
+PadConfig::MacroStep PadConfig::MacroStep::decode(const json::Node& v) { return readMacroStep(v); }
+Json PadConfig::MacroStep::encode() const { return tree(*this); }
+
+void PadConfig::MacroStep::write(Writer& out) const
+{
+    out.beginObject();
+    out.key("action");
+    action.write(out);
+    optionalField(out, "delayMs", delayMs);
+    out.endObject();
 }
 
 // ValueTarget
 
-PadConfig::ValueTarget PadConfig::ValueTarget::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::ValueTarget readValueTarget(const V& v)
 {
     object(v);
-    ValueTarget t;
-    t.kind = decodeLenient<Kind>(requiredMember(v, "kind"));
+    PadConfig::ValueTarget t;
+    t.kind = decodeLenient<PadConfig::ValueTarget::Kind>(requiredMember(v, "kind"));
     t.input = optionalString(v, "input");
-    t.midi = optionalRecord<MidiCC>(v, "midi");
+    t.midi = optionalRecord<PadConfig::MidiCC>(v, "midi");
     return t;
 }
+} // namespace
 
-Json PadConfig::ValueTarget::encode() const
+PadConfig::ValueTarget PadConfig::ValueTarget::decode(const Json& v) { return readValueTarget(v); }
+PadConfig::ValueTarget PadConfig::ValueTarget::decode(const json::Node& v) { return readValueTarget(v); }
+Json PadConfig::ValueTarget::encode() const { return tree(*this); }
+
+void PadConfig::ValueTarget::write(Writer& out) const
 {
-    Json j = Json::object();
-    j["kind"] = rawValue(kind);
-    putOptional(j, "input", input);
-    putRecord(j, "midi", midi);
-    return j;
+    out.beginObject();
+    optionalField(out, "input", input);
+    enumField(out, "kind", kind);
+    recordField(out, "midi", midi);
+    out.endObject();
 }
 
 // Control
@@ -208,53 +254,63 @@ bool PadConfig::Control::operator==(const Control& o) const
            && target == o.target && statusKey == o.statusKey && style == o.style && libraryRef == o.libraryRef;
 }
 
-PadConfig::Control PadConfig::Control::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::Control readControl(const V& v)
 {
+    using Control = PadConfig::Control;
     object(v);
     Control c(requiredString(v, "id"));
-    c.kind = decodeLenient<ControlKind>(requiredMember(v, "kind"));
+    c.kind = decodeLenient<PadConfig::ControlKind>(requiredMember(v, "kind"));
     c.title = requiredString(v, "title");
-    c.icon = optionalRecord<Icon>(v, "icon");
+    c.icon = optionalRecord<PadConfig::Icon>(v, "icon");
     c.color = optionalString(v, "color");
-    c.action = optionalRecord<Action>(v, "action");
-    c.offAction = optionalRecord<Action>(v, "offAction");
-    c.decrease = optionalRecord<Action>(v, "decrease");
-    c.increase = optionalRecord<Action>(v, "increase");
-    c.target = optionalRecord<ValueTarget>(v, "target");
-    c.children = optionalList<Control>(v, "children", Control::decode);
+    c.action = optionalRecord<PadConfig::Action>(v, "action");
+    c.offAction = optionalRecord<PadConfig::Action>(v, "offAction");
+    c.decrease = optionalRecord<PadConfig::Action>(v, "decrease");
+    c.increase = optionalRecord<PadConfig::Action>(v, "increase");
+    c.target = optionalRecord<PadConfig::ValueTarget>(v, "target");
+    c.children = optionalList<Control>(v, "children", [](const V& child) { return Control::decode(child); });
     c.statusKey = optionalString(v, "statusKey");
     c.style = optionalString(v, "style");
     c.libraryRef = optionalString(v, "libraryRef");
     return c;
 }
+} // namespace
 
-Json PadConfig::Control::encode() const
+PadConfig::Control PadConfig::Control::decode(const Json& v) { return readControl(v); }
+PadConfig::Control PadConfig::Control::decode(const json::Node& v) { return readControl(v); }
+Json PadConfig::Control::encode() const { return tree(*this); }
+
+void PadConfig::Control::write(Writer& out) const
 {
-    Json j = Json::object();
-    j["id"] = id;
-    j["kind"] = rawValue(kind);
-    j["title"] = title;
-    putRecord(j, "icon", icon);
-    putOptional(j, "color", color);
-    putRecord(j, "action", action);
-    putRecord(j, "offAction", offAction);
-    putRecord(j, "decrease", decrease);
-    putRecord(j, "increase", increase);
-    putRecord(j, "target", target);
+    out.beginObject();
+    recordField(out, "action", action);
     if (children)
-        j["children"] = encodeList(*children);
-    putOptional(j, "statusKey", statusKey);
-    putOptional(j, "style", style);
-    putOptional(j, "libraryRef", libraryRef);
-    return j;
+        recordList(out, "children", *children);
+    optionalField(out, "color", color);
+    recordField(out, "decrease", decrease);
+    recordField(out, "icon", icon);
+    field(out, "id", id);
+    recordField(out, "increase", increase);
+    enumField(out, "kind", kind);
+    optionalField(out, "libraryRef", libraryRef);
+    recordField(out, "offAction", offAction);
+    optionalField(out, "statusKey", statusKey);
+    optionalField(out, "style", style);
+    recordField(out, "target", target);
+    field(out, "title", title);
+    out.endObject();
 }
 
 // Placement and Layout
 
-PadConfig::Placement PadConfig::Placement::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::Placement readPlacement(const V& v)
 {
     object(v);
-    Placement p;
+    PadConfig::Placement p;
     p.controlId = requiredString(v, "controlId");
     p.x = requiredInt(v, "x");
     p.y = requiredInt(v, "y");
@@ -263,34 +319,46 @@ PadConfig::Placement PadConfig::Placement::decode(const Json& v)
     return p;
 }
 
-Json PadConfig::Placement::encode() const
-{
-    Json j = Json::object();
-    j["controlId"] = controlId;
-    j["x"] = x;
-    j["y"] = y;
-    putOptional(j, "w", w);
-    putOptional(j, "h", h);
-    return j;
-}
-
-PadConfig::Layout PadConfig::Layout::decode(const Json& v)
+template <typename V>
+PadConfig::Layout readLayout(const V& v)
 {
     object(v);
-    Layout l;
-    l.device = decodeLenient<DeviceClass>(requiredMember(v, "device"));
+    PadConfig::Layout l;
+    l.device = decodeLenient<PadConfig::DeviceClass>(requiredMember(v, "device"));
     l.columns = requiredInt(v, "columns");
     l.rows = requiredInt(v, "rows");
-    l.placements = requiredList<Placement>(v, "placements", Placement::decode);
+    l.placements = requiredList<PadConfig::Placement>(v, "placements", [](const V& p) { return PadConfig::Placement::decode(p); });
     return l;
 }
+} // namespace
 
-Json PadConfig::Layout::encode() const
+PadConfig::Placement PadConfig::Placement::decode(const Json& v) { return readPlacement(v); }
+PadConfig::Placement PadConfig::Placement::decode(const json::Node& v) { return readPlacement(v); }
+Json PadConfig::Placement::encode() const { return tree(*this); }
+
+void PadConfig::Placement::write(Writer& out) const
 {
-    return Json{{"device", rawValue(device)},
-                {"columns", columns},
-                {"rows", rows},
-                {"placements", encodeList(placements)}};
+    out.beginObject();
+    field(out, "controlId", controlId);
+    optionalField(out, "h", h);
+    optionalField(out, "w", w);
+    field(out, "x", x);
+    field(out, "y", y);
+    out.endObject();
+}
+
+PadConfig::Layout PadConfig::Layout::decode(const Json& v) { return readLayout(v); }
+PadConfig::Layout PadConfig::Layout::decode(const json::Node& v) { return readLayout(v); }
+Json PadConfig::Layout::encode() const { return tree(*this); }
+
+void PadConfig::Layout::write(Writer& out) const
+{
+    out.beginObject();
+    field(out, "columns", columns);
+    enumField(out, "device", device);
+    recordList(out, "placements", placements);
+    field(out, "rows", rows);
+    out.endObject();
 }
 
 // Page
@@ -311,19 +379,31 @@ PadConfig::Layout* PadConfig::Page::layout(DeviceClass device)
     return const_cast<Layout*>(std::as_const(*this).layout(device));
 }
 
-PadConfig::Page PadConfig::Page::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::Page readPage(const V& v)
 {
     object(v);
-    Page p(requiredString(v, "id"));
+    PadConfig::Page p(requiredString(v, "id"));
     p.name = requiredString(v, "name");
-    p.controls = requiredList<Control>(v, "controls", Control::decode);
-    p.layouts = requiredList<Layout>(v, "layouts", Layout::decode);
+    p.controls = requiredList<PadConfig::Control>(v, "controls", [](const V& c) { return PadConfig::Control::decode(c); });
+    p.layouts = requiredList<PadConfig::Layout>(v, "layouts", [](const V& l) { return PadConfig::Layout::decode(l); });
     return p;
 }
+} // namespace
 
-Json PadConfig::Page::encode() const
+PadConfig::Page PadConfig::Page::decode(const Json& v) { return readPage(v); }
+PadConfig::Page PadConfig::Page::decode(const json::Node& v) { return readPage(v); }
+Json PadConfig::Page::encode() const { return tree(*this); }
+
+void PadConfig::Page::write(Writer& out) const
 {
-    return Json{{"id", id}, {"name", name}, {"controls", encodeList(controls)}, {"layouts", encodeList(layouts)}};
+    out.beginObject();
+    recordList(out, "controls", controls);
+    field(out, "id", id);
+    recordList(out, "layouts", layouts);
+    field(out, "name", name);
+    out.endObject();
 }
 
 // Profile
@@ -331,33 +411,42 @@ Json PadConfig::Page::encode() const
 PadConfig::Profile::Profile() : id(newUuid()) {}
 PadConfig::Profile::Profile(std::string id) : id(std::move(id)) {}
 
-PadConfig::Profile PadConfig::Profile::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig::Profile readProfile(const V& v)
 {
     object(v);
-    Profile p(requiredString(v, "id"));
+    PadConfig::Profile p(requiredString(v, "id"));
     p.name = requiredString(v, "name");
-    p.icon = optionalRecord<Icon>(v, "icon");
+    p.icon = optionalRecord<PadConfig::Icon>(v, "icon");
     p.color = optionalString(v, "color");
     p.apps = requiredStringList(v, "apps");
-    p.pages = requiredList<Page>(v, "pages", Page::decode);
+    p.pages = requiredList<PadConfig::Page>(v, "pages", [](const V& page) { return PadConfig::Page::decode(page); });
     return p;
 }
+} // namespace
 
-Json PadConfig::Profile::encode() const
+PadConfig::Profile PadConfig::Profile::decode(const Json& v) { return readProfile(v); }
+PadConfig::Profile PadConfig::Profile::decode(const json::Node& v) { return readProfile(v); }
+Json PadConfig::Profile::encode() const { return tree(*this); }
+
+void PadConfig::Profile::write(Writer& out) const
 {
-    Json j = Json::object();
-    j["id"] = id;
-    j["name"] = name;
-    putRecord(j, "icon", icon);
-    putOptional(j, "color", color);
-    j["apps"] = apps;
-    j["pages"] = encodeList(pages);
-    return j;
+    out.beginObject();
+    stringList(out, "apps", apps);
+    optionalField(out, "color", color);
+    recordField(out, "icon", icon);
+    field(out, "id", id);
+    field(out, "name", name);
+    recordList(out, "pages", pages);
+    out.endObject();
 }
 
 // Document
 
-PadConfig PadConfig::decode(const Json& v)
+namespace {
+template <typename V>
+PadConfig readConfig(const V& v)
 {
     // Bounds every recursive walk below (decode, encode, equality, lookups).
     requireDepth(v);
@@ -368,19 +457,24 @@ PadConfig PadConfig::decode(const Json& v)
     c.revision = requiredInt(v, "revision");
     c.autoSwitch = requiredBool(v, "autoSwitch");
     c.defaultProfileId = optionalString(v, "defaultProfileId");
-    c.profiles = requiredList<Profile>(v, "profiles", Profile::decode);
+    c.profiles = requiredList<PadConfig::Profile>(v, "profiles", [](const V& p) { return PadConfig::Profile::decode(p); });
     return c;
 }
+} // namespace
 
-Json PadConfig::encode() const
+PadConfig PadConfig::decode(const Json& v) { return readConfig(v); }
+PadConfig PadConfig::decode(const json::Node& v) { return readConfig(v); }
+Json PadConfig::encode() const { return tree(*this); }
+
+void PadConfig::write(Writer& out) const
 {
-    Json j = Json::object();
-    j["schemaVersion"] = schemaVersion;
-    j["revision"] = revision;
-    j["autoSwitch"] = autoSwitch;
-    putOptional(j, "defaultProfileId", defaultProfileId);
-    j["profiles"] = encodeList(profiles);
-    return j;
+    out.beginObject();
+    field(out, "autoSwitch", autoSwitch);
+    optionalField(out, "defaultProfileId", defaultProfileId);
+    recordList(out, "profiles", profiles);
+    field(out, "revision", revision);
+    field(out, "schemaVersion", schemaVersion);
+    out.endObject();
 }
 
 const PadConfig::Control* findControl(const std::vector<PadConfig::Control>& controls, const std::string& id)

@@ -31,7 +31,9 @@ struct PadConfig {
 
         bool operator==(const Icon&) const = default;
         static Icon decode(const Json& v);
+        static Icon decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct KeyStroke {
@@ -40,7 +42,9 @@ struct PadConfig {
 
         bool operator==(const KeyStroke&) const = default;
         static KeyStroke decode(const Json& v);
+        static KeyStroke decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct AppRef {
@@ -49,7 +53,9 @@ struct PadConfig {
 
         bool operator==(const AppRef&) const = default;
         static AppRef decode(const Json& v);
+        static AppRef decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct MidiCC {
@@ -61,7 +67,9 @@ struct PadConfig {
 
         bool operator==(const MidiCC&) const = default;
         static MidiCC decode(const Json& v);
+        static MidiCC decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct MacroStep;
@@ -84,7 +92,9 @@ struct PadConfig {
         bool operator==(const Action&) const;
         bool equals(const Action& other) const { return *this == other; }
         static Action decode(const Json& v);
+        static Action decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct MacroStep {
@@ -93,7 +103,9 @@ struct PadConfig {
 
         bool operator==(const MacroStep&) const;
         static MacroStep decode(const Json& v);
+        static MacroStep decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct ValueTarget {
@@ -104,7 +116,9 @@ struct PadConfig {
 
         bool operator==(const ValueTarget&) const = default;
         static ValueTarget decode(const Json& v);
+        static ValueTarget decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct Control {
@@ -128,7 +142,9 @@ struct PadConfig {
         bool operator==(const Control&) const;
         bool equals(const Control& other) const { return *this == other; }
         static Control decode(const Json& v);
+        static Control decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct Placement {
@@ -144,7 +160,9 @@ struct PadConfig {
 
         bool operator==(const Placement&) const = default;
         static Placement decode(const Json& v);
+        static Placement decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct Layout {
@@ -155,7 +173,9 @@ struct PadConfig {
 
         bool operator==(const Layout&) const = default;
         static Layout decode(const Json& v);
+        static Layout decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct Page {
@@ -172,7 +192,9 @@ struct PadConfig {
 
         bool operator==(const Page&) const = default;
         static Page decode(const Json& v);
+        static Page decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     struct Profile {
@@ -187,7 +209,9 @@ struct PadConfig {
         explicit Profile(std::string id);
         bool operator==(const Profile&) const = default;
         static Profile decode(const Json& v);
+        static Profile decode(const json::Node& v);
         Json encode() const;
+        void write(json::Writer& out) const;
     };
 
     std::int64_t schemaVersion = 1;
@@ -204,7 +228,9 @@ struct PadConfig {
 
     // Throws json::DecodeError when the value breaks any rule; nothing partial is returned.
     static PadConfig decode(const Json& v);
+    static PadConfig decode(const json::Node& v);
     Json encode() const;
+    void write(json::Writer& out) const;
 };
 
 // The first control with that id in a list and its descendants (depth-first, pre-order).

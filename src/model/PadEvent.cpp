@@ -9,16 +9,19 @@
 
 namespace corvane {
 
-PadEvent PadEvent::decode(const Json& v)
+namespace {
+template <typename V>
+PadEvent read(const V& v)
 {
     using namespace json;
+    using Kind = PadEvent::Kind;
     requireDepth(v);
     DepthChecked checked;
     object(v);
     PadEvent e;
     e.kind = decodeLenient<Kind>(requiredMember(v, "kind"));
     e.keyCode = optionalUInt16(v, "keyCode");
-    e.modifiers = optionalList<PadModifier>(v, "modifiers", padModifier::decode);
+    e.modifiers = optionalList<PadModifier>(v, "modifiers", [](const V& m) { return padModifier::decode(m); });
     e.dx = optionalDouble(v, "dx");
     e.dy = optionalDouble(v, "dy");
     e.text = optionalString(v, "text");
@@ -37,6 +40,10 @@ PadEvent PadEvent::decode(const Json& v)
     e.steps = optionalInt(v, "steps");
     return e;
 }
+} // namespace
+
+PadEvent PadEvent::decode(const Json& v) { return read(v); }
+PadEvent PadEvent::decode(const json::Node& v) { return read(v); }
 
 Json PadEvent::encode() const
 {

@@ -63,6 +63,7 @@ struct PadEvent {
     // `kind` and `device` read leniently; modifiers, media keys and OBS operations strictly.
     // Throws json::DecodeError when any field breaks its rule.
     static PadEvent decode(const Json& v);
+    static PadEvent decode(const json::Node& v);
     Json encode() const;
 
     // One line of Japanese for the activity log. Typed text is never shown, only its length.

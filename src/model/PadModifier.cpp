@@ -33,5 +33,6 @@ std::optional<PadModifier> fromKeyCode(std::uint16_t code)
 }
 
 PadModifier decode(const Json& v) { return json::decodeStrict<PadModifier>(v); }
+PadModifier decode(const json::Node& v) { return json::decodeStrict<PadModifier>(v); }
 
 } // namespace corvane::padModifier

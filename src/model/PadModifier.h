@@ -20,6 +20,7 @@ std::uint16_t keyCode(PadModifier m);      // left-hand macOS key codes 59, 58, 
 std::string symbol(PadModifier m);         // ⌃ ⌥ ⇧ ⌘
 std::optional<PadModifier> fromKeyCode(std::uint16_t code);
 PadModifier decode(const Json& v);         // strict
+PadModifier decode(const json::Node& v);
 } // namespace padModifier
 
 } // namespace corvane

@@ -74,7 +74,16 @@ struct BasicLineDecoder {
     // For callers that decode lines themselves, or stop between them: append a chunk, then take
     // lines until there are none. A line is good until the next call. When no complete line is
     // left, the bytes handed out are dropped and the limit is checked.
-    void append(std::string_view chunk) { buffer.append(chunk.data(), chunk.size()); }
+    void append(std::string_view chunk)
+    {
+        const std::size_t needed = buffer.size() + chunk.size();
+        if (needed > buffer.capacity() && needed >= kShrinkAfter) {
+            // A long line: room for the longest allowed at once, instead of copying what came so
+            // far each time the buffer doubles. Pages are only taken as the bytes arrive.
+            buffer.reserve(std::max(needed, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)) + kShrinkAfter));
+        }
+        buffer.append(chunk.data(), chunk.size());
+    }
 
     std::optional<std::string_view> nextLine()
     {

@@ -1,3 +1,4 @@
+#include "model/JsonWriter.h"
 #include "model/PadConfig.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +69,26 @@ PadConfig decodeText(const std::string& text)
     return PadConfig::decode(*v);
 }
 
+// Read both ways, from a Document and from a parsed Json: the two must agree on every text.
+std::optional<PadConfig> decodeBoth(const std::string& text)
+{
+    auto fromDocument = json::decodeText<PadConfig>(text);
+    std::optional<PadConfig> fromJson;
+    if (auto value = json::parse(text)) {
+        try {
+            fromJson = PadConfig::decode(*value);
+        } catch (const json::DecodeError&) {
+        }
+    }
+    EXPECT_EQ(fromDocument.has_value(), fromJson.has_value());
+    if (fromDocument && fromJson)
+        EXPECT_EQ(*fromDocument, *fromJson);
+    return fromDocument;
+}
+
 bool decodes(const std::string& text)
 {
-    return json::decodeText<PadConfig>(text).has_value();
+    return decodeBoth(text).has_value();
 }
 
 TEST(PadConfig, FullDocumentRoundTrips)
@@ -90,6 +108,20 @@ TEST(PadConfig, FullDocumentRoundTrips)
     // The writer follows the input field for field (the input has no undeclared keys or nulls).
     EXPECT_EQ(written, *json::parse(kFull));
     EXPECT_EQ(json::dumpCompact(written).find("null"), std::string::npos);
+}
+
+// The text written straight from the records is what the Json value of the same records dumps
+// as, for the file (pretty) and for pads (compact), escapes and empty lists included.
+TEST(PadConfig, TextWrittenFromTheRecordsIsTheJsonDump)
+{
+    PadConfig doc = *decodeBoth(kFull);
+    doc.profiles[0].name = "tab\tquote\" back\\ \x01 日本";
+    doc.profiles[0].apps.clear();
+    doc.profiles.emplace_back("P2").pages.emplace_back("G2");
+    const Json value = doc.encode();
+    EXPECT_EQ(json::compactText(doc), json::dumpCompact(value));
+    EXPECT_EQ(json::prettyText(doc), json::dumpPretty(value));
+    EXPECT_EQ(decodeBoth(json::compactText(doc)), doc);
 }
 
 TEST(PadConfig, EqualityNoticesEveryLevel)
@@ -136,7 +168,7 @@ TEST(PadConfig, LenientAndStrictEnumerations)
         auto at = text.find(c.from);
         ASSERT_NE(at, std::string::npos);
         text.replace(at, c.from.size(), c.to);
-        auto doc = json::decodeText<PadConfig>(text);
+        auto doc = decodeBoth(text);
         ASSERT_EQ(doc.has_value(), c.ok);
     }
 
