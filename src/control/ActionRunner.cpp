@@ -89,7 +89,7 @@ void ActionRunner::press(const PadConfig::Control& c, SessionId session)
 {
     // Copied first: the owner's closures may replace the configuration that `c` lives in.
     const std::string id = c.id;
-    std::optional<Action> action;
+    Boxed<Action> action;
     switch (c.kind) {
     case ControlKind::toggle: {
         bool wasOn = toggles_[id];
@@ -132,7 +132,7 @@ void ActionRunner::release(const PadConfig::Control& c, SessionId session)
 
     // The action to release is the one the press ran (a toggle's offAction, or the action as it
     // was before the configuration changed); without a recorded press, the control's action.
-    std::optional<Action> a = c.action;
+    Boxed<Action> a = c.action;
     if (!held.pressed.empty()) {
         a = held.pressed.back();
         for (std::size_t i = held.pressed.size() - 1; i-- > 0;)

@@ -3,6 +3,8 @@
 // OBS messages). nlohmann's own get<>() converts silently (2.5 -> 2, 70000 -> 4464), so every
 // outside value is read through these functions instead.
 
+#include "model/Boxed.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -299,6 +301,13 @@ void putOptional(Json& obj, const char* key, const std::optional<T>& value)
 
 template <typename T>
 void putRecord(Json& obj, const char* key, const std::optional<T>& value)
+{
+    if (value)
+        obj[key] = value->encode();
+}
+
+template <typename T>
+void putRecord(Json& obj, const char* key, const Boxed<T>& value)
 {
     if (value)
         obj[key] = value->encode();

@@ -1,6 +1,7 @@
 #pragma once
 // The configuration document shared by the receiver, the settings editor and the pads.
 
+#include "model/Boxed.h"
 #include "model/Enum.h"
 #include "model/OBSCommand.h"
 #include "model/PadModifier.h"
@@ -127,10 +128,10 @@ struct PadConfig {
         std::string title;
         std::optional<Icon> icon;
         std::optional<std::string> color;
-        std::optional<Action> action;
-        std::optional<Action> offAction;
-        std::optional<Action> decrease;
-        std::optional<Action> increase;
+        Boxed<Action> action;
+        Boxed<Action> offAction;
+        Boxed<Action> decrease;
+        Boxed<Action> increase;
         std::optional<ValueTarget> target;
         std::optional<std::vector<Control>> children;
         std::optional<std::string> statusKey;

@@ -6,7 +6,7 @@ namespace {
 
 using Kind = PadConfig::ActionKind;
 
-std::string actionCategory(const std::optional<PadConfig::Action>& action)
+std::string actionCategory(const Boxed<PadConfig::Action>& action)
 {
     if (!action)
         return "ボタン";

@@ -96,7 +96,7 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    std::optional<Action> action;
+    Boxed<Action> action;
     std::optional<float> volume = 0.456f;
     test::FakeToolboxItems toolbox;
     test::FakeChooser chooser;
@@ -223,7 +223,7 @@ TEST_F(ActionEditorTest, AChosenFolderIsStoredAsAnEncodedFileUrl)
     QTest::mouseClick(field<QPushButton>("chooseFile"), Qt::LeftButton);
     EXPECT_EQ(action->url, "file:///home/u/My%20Files/%E5%86%99%E7%9C%9F%20%231/");
     EXPECT_EQ(field<QLabel>("fileName")->toolTip(), QStringLiteral("写真 #1"));
-    EXPECT_EQ(ActionEditor::kindTag(action), "file");
+    EXPECT_EQ(ActionEditor::kindTag(action.toOptional()), "file");
 }
 
 TEST_F(ActionEditorTest, MidiNoteToCcLeavesNoteAbsent)

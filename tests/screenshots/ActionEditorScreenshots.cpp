@@ -47,7 +47,7 @@ PadConfig::MacroStep step(Action action, std::optional<std::int64_t> delay)
 
 // An action editor at the inspector's width, in the settings window's colours.
 struct EditorShot {
-    std::optional<Action> action;
+    Boxed<Action> action;
     QWidget window;
     ActionEditor* editor = nullptr;
 

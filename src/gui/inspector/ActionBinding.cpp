@@ -19,7 +19,7 @@ ActionBinding ActionBinding::selectedControl(SettingsModel& model, Slot slot)
     ActionBinding b;
     b.get = [&model, slot]() -> Action {
         const PadConfig::Control* control = model.selectedControl();
-        return control ? (*control).*slot : Action();
+        return control ? ((*control).*slot).toOptional() : Action();
     };
     b.set = [&model, slot](Action action) {
         if (model.selectedControl() == nullptr)
@@ -29,10 +29,10 @@ ActionBinding ActionBinding::selectedControl(SettingsModel& model, Slot slot)
     return b;
 }
 
-ActionBinding ActionBinding::of(std::optional<PadConfig::Action>& action, std::function<void()> changed)
+ActionBinding ActionBinding::of(Boxed<PadConfig::Action>& action, std::function<void()> changed)
 {
     ActionBinding b;
-    b.get = [&action] { return action; };
+    b.get = [&action] { return action.toOptional(); };
     b.set = [&action, changed = std::move(changed)](Action value) {
         action = std::move(value);
         if (changed)

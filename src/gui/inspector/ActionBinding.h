@@ -13,7 +13,7 @@ class SettingsModel;
 
 struct ActionBinding {
     using Action = std::optional<PadConfig::Action>;
-    using Slot = std::optional<PadConfig::Action> PadConfig::Control::*;
+    using Slot = Boxed<PadConfig::Action> PadConfig::Control::*;
 
     std::function<Action()> get;
     std::function<void(Action)> set;
@@ -31,7 +31,7 @@ struct ActionBinding {
     // while no control is selected.
     static ActionBinding selectedControl(SettingsModel& model, Slot slot);
     // An action the caller owns (a working copy); `changed` runs after each write.
-    static ActionBinding of(std::optional<PadConfig::Action>& action, std::function<void()> changed = {});
+    static ActionBinding of(Boxed<PadConfig::Action>& action, std::function<void()> changed = {});
 };
 
 } // namespace corvane

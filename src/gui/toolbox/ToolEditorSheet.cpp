@@ -185,7 +185,7 @@ void ToolEditorSheet::edited()
 }
 
 void ToolEditorSheet::addSection(QVBoxLayout* layout, const QString& title,
-    std::optional<PadConfig::Action> PadConfig::Control::*slot, bool allowNone)
+    Boxed<PadConfig::Action> PadConfig::Control::*slot, bool allowNone)
 {
     if (!title.isEmpty())
         layout->addWidget(heading(title));

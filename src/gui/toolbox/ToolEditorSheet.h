@@ -75,7 +75,7 @@ private:
     void edited();
     void buildKindEditors();
     void buildStepSections();
-    void addSection(QVBoxLayout* layout, const QString& title, std::optional<PadConfig::Action> PadConfig::Control::*slot,
+    void addSection(QVBoxLayout* layout, const QString& title, Boxed<PadConfig::Action> PadConfig::Control::*slot,
         bool allowNone);
     void showIconPicker();
     void pickColor();
