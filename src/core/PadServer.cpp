@@ -394,15 +394,17 @@ PadServer::DecodedLine PadServer::decodeLine(std::string line, const std::string
 {
     DecodedLine out;
     out.event = json::decodeText<PadEvent>(line);
+    // The pads' line is the edit in its written form, so about as long.
+    const std::size_t lineBytes = line.size() + 64;
     std::string().swap(line);
     if (!out.event || out.event->kind != PadEvent::Kind::configEdit || !out.event->config || !out.event->revision
         || *out.event->revision == std::numeric_limits<std::int64_t>::max())
         return out;
     // Prepared as the next revision after the one the pad names; the main thread stores it only
     // when that is still the stored one.
-    out.edit = ConfigStore::prepare(ConfigStore::successorOf(std::move(*out.event->config), *out.event->revision));
     // Written and synced here; storing it on the main thread is then a rename.
-    ConfigStore::stage(*out.edit, configFile);
+    out.edit = ConfigStore::prepareStaged(
+        ConfigStore::successorOf(std::move(*out.event->config), *out.event->revision), configFile, lineBytes);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <future>
 #include <limits>
 
 namespace corvane {
@@ -83,29 +84,60 @@ void ConfigStore::load()
     configLine_ = std::move(starter.line);
 }
 
-ConfigStore::Prepared ConfigStore::prepare(PadConfig document)
+namespace {
+
+// The config message for pads, {"config": …, "kind": "config"}, with its line feed; written
+// straight from the records with no JSON tree in between.
+QByteArray lineOf(const PadConfig& document, std::size_t expected = 0)
 {
-    Prepared p;
-    // Written straight from the records, with no JSON tree in between: compact for the pads
-    // (the message {"config": …, "kind": "config"}), pretty for the file.
+    QByteArray line;
+    line.reserve(static_cast<qsizetype>(expected));
     {
-        json::TextWriter<QByteArray> out(p.line, json::TextWriter<QByteArray>::Style::compact);
+        json::TextWriter<QByteArray> out(line, json::TextWriter<QByteArray>::Style::compact);
         out.beginObject();
         out.key("config");
         document.write(out);
         json::enumField(out, "kind", HostMessage::Kind::config);
         out.endObject();
-        out.flush();
-        p.line.append('\n');
     }
-    p.fileText.reserve(static_cast<std::size_t>(p.line.size()) * 3 / 2);
+    line.append('\n');
+    return line;
+}
+
+std::string fileTextOf(const PadConfig& document, std::size_t expected)
+{
+    std::string text;
+    text.reserve(expected);
     {
-        json::TextWriter<std::string> out(p.fileText, json::TextWriter<std::string>::Style::pretty);
+        json::TextWriter<std::string> out(text, json::TextWriter<std::string>::Style::pretty);
         document.write(out);
-        out.flush();
-        p.fileText += '\n';
     }
+    text += '\n';
+    return text;
+}
+
+} // namespace
+
+ConfigStore::Prepared ConfigStore::prepare(PadConfig document)
+{
+    Prepared p;
+    p.line = lineOf(document);
+    p.fileText = fileTextOf(document, static_cast<std::size_t>(p.line.size()) * 3 / 2);
     p.document = std::move(document);
+    return p;
+}
+
+ConfigStore::Prepared ConfigStore::prepareStaged(PadConfig document, const std::string& file, std::size_t lineBytes)
+{
+    Prepared p;
+    p.document = std::move(document);
+    // Both threads only read the document; each writes its own member. The line stays with the
+    // stored document, the file's text goes once it is written: it is made on this thread, whose
+    // heap is the one trimmed afterwards.
+    auto lineSide = std::async(std::launch::async, [&p, lineBytes] { p.line = lineOf(p.document, lineBytes); });
+    p.fileText = fileTextOf(p.document, 0);
+    stage(p, file);
+    lineSide.get();
     return p;
 }
 

@@ -67,6 +67,9 @@ public:
     // Writes a prepared document's file text next to `file` ahead of storing it, so that the
     // slow part of a large write can run away from the event loop. Any thread.
     static void stage(Prepared& prepared, const std::string& file);
+    // prepare and stage in one, for large documents: the file's text is written and synced while
+    // a second thread writes the pads' line, about `lineBytes` long (room for it is taken at once).
+    static Prepared prepareStaged(PadConfig document, const std::string& file, std::size_t lineBytes);
     // Removes what stage wrote when the document is not going to be stored.
     static void discard(Prepared& prepared);
     // What any writer stores for a new document (see successor), built from a draft that is

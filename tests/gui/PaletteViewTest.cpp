@@ -163,9 +163,11 @@ TEST(PaletteView, ApplicationsAreScannedWhenShownAgainOnlyWhileNoneWereFound)
     EXPECT_EQ(f.apps.iconSizes.size(), 1u);
     EXPECT_TRUE(v.appIcon("").isNull());
     // A catalogue header takes its first application's icon.
-    for (const auto& g : v.groups())
-        if (g.bundleId && *g.bundleId == "com.obsproject.Studio")
+    for (const auto& g : v.groups()) {
+        if (g.bundleId && *g.bundleId == "com.obsproject.Studio") {
             EXPECT_FALSE(v.headerIcon(g).isNull());
+        }
+    }
 }
 
 TEST(PaletteView, TooltipsClicksAndTheCatalogueScene)
