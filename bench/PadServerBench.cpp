@@ -52,6 +52,17 @@
 using namespace corvane;
 using Steady = std::chrono::steady_clock;
 
+// The calling thread's CPU time.
+struct ThreadCpu {
+    using duration = std::chrono::nanoseconds;
+    static std::chrono::time_point<ThreadCpu, duration> now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::time_point<ThreadCpu, duration>(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+    }
+};
+
 namespace {
 
 // ---- A blocking line client -------------------------------------------------------------------
@@ -527,6 +538,8 @@ BENCHMARK(shortcutPress)->Iterations(1000)->Unit(benchmark::kMicrosecond)->UseRe
 
 // One toggle press changes one status value, which goes to all 50 pads; the server thread's CPU
 // time per press over the pads (an upper bound: it includes handling the press and its line).
+// On loopback a send also pays for the receiving side's TCP work, so the bare sends of the same
+// line are reported too: the floor this machine puts under the figure.
 void statusPush(benchmark::State& state)
 {
     PadConfig::Control toggle("T1");
@@ -546,7 +559,52 @@ void statusPush(benchmark::State& state)
             p->until("status");
         cpu += server.cpuSeconds() - before;
     }
+
+    // The floor: a bare thread sending a status line of the same size to 50 loopback sockets,
+    // one send each, read the same way; its CPU time per socket.
+    double bare = 0;
+    {
+        Listener listener;
+        std::vector<std::unique_ptr<LineClient>> readers;
+        std::vector<int> out;
+        for (int i = 0; i < 50; ++i) {
+            readers.push_back(std::make_unique<LineClient>(listener.port()));
+            out.push_back(listener.accept());
+        }
+        const std::string status =
+            R"({"kind":"status","values":{"T1":true,"obs.recording":false,"system.muted":false,"system.volume":0.5}})" "\n";
+        std::mutex m;
+        std::condition_variable cv;
+        int round = 0;
+        const int rounds = static_cast<int>(state.iterations());
+        std::thread sender([&] {
+            for (int r = 1; r <= rounds; ++r) {
+                {
+                    std::unique_lock lock(m);
+                    cv.wait(lock, [&] { return round >= r; });
+                }
+                const auto t0 = ThreadCpu::now();
+                for (int fd : out)
+                    sendAll(fd, status);
+                bare += std::chrono::duration<double>(ThreadCpu::now() - t0).count();
+            }
+        });
+        for (int r = 1; r <= rounds; ++r) {
+            {
+                std::lock_guard lock(m);
+                round = r;
+            }
+            cv.notify_all();
+            for (auto& reader : readers)
+                reader->until("status");
+        }
+        sender.join();
+        for (int fd : out)
+            ::close(fd);
+    }
     state.counters["cpu_us_per_pad_per_push"] = cpu * 1e6 / 50 / static_cast<double>(state.iterations());
+    state.counters["bare_send_cpu_us_per_pad"] = bare * 1e6 / 50 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = bare > 0 ? cpu / bare : 0;
 }
 BENCHMARK(statusPush)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -138,6 +138,7 @@ bool ActivityLog::openFile()
     }
     device_ = st.st_dev;
     inode_ = st.st_ino;
+    pathChecked_ = clock_.now();
     size_ = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
@@ -151,12 +152,18 @@ void ActivityLog::closeFile()
 
 void ActivityLog::appendToFile(const std::string& line)
 {
-    // Kept open between lines; opened anew when the file was moved or deleted meanwhile (by a
-    // log rotation, say), so lines never vanish into a file nobody sees.
+    // Kept open between lines; opened anew when the file was deleted (noticed at once, from the
+    // open file) or moved away (by a log rotation, say: noticed within kPathCheckEvery, since
+    // looking the path up costs more than the line; the lines in between are in the moved file).
     if (fd_ >= 0) {
         struct stat st {};
-        if (::stat(file_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
+        if (::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
             closeFile();
+        } else if (const auto now = clock_.now(); now - pathChecked_ >= kPathCheckEvery) {
+            pathChecked_ = now;
+            if (::stat(file_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
+                closeFile();
+        }
     }
     if (fd_ < 0 && !openFile())
         return;

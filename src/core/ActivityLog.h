@@ -31,6 +31,8 @@ public:
     static constexpr std::chrono::milliseconds kPeerWindow{10'000};
     // Hosts whose windows are remembered at once; a peer cannot grow this without end.
     static constexpr std::size_t kPeerHostsRemembered = 1024;
+    // How often the file's path is looked up to notice that the file was moved away.
+    static constexpr std::chrono::milliseconds kPathCheckEvery{1'000};
 
     ActivityLog(std::filesystem::path file, const WallClock& wallClock, const Clock& clock, Scheduler& scheduler);
     ~ActivityLog();
@@ -85,6 +87,8 @@ private:
     int fd_ = -1;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
+    // When the file's path was last looked up (see appendToFile).
+    std::chrono::milliseconds pathChecked_{0};
     std::uint64_t size_ = 0;
 
     Window allPeers_;

@@ -132,8 +132,13 @@ TEST(ActivityLog, TheFileStaysOpenAndIsOpenedAnewWhenMovedOrDeleted)
 
     log.log("一");
     std::filesystem::rename(file, moved);
+    // A move is noticed within a second; a line before that goes to the moved file.
+    time.advance(std::chrono::milliseconds(999));
+    log.log("一半");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    time.advance(std::chrono::milliseconds(1));
     log.log("二");
-    EXPECT_EQ(readFile(moved), "10:00:00 一\n");
+    EXPECT_EQ(readFile(moved), "10:00:00 一\n10:00:00 一半\n");
     EXPECT_EQ(readFile(file), "10:00:00 二\n");
 
     std::filesystem::remove(file);
