@@ -82,7 +82,13 @@ void ActivityLog::logFromPeer(const std::string& hostKey, std::string_view text)
 
 void ActivityLog::add(std::string_view text, bool toFile)
 {
-    std::string line = timeText(wallClock_.now()) + " " + withoutControls(text);
+    const auto now = wallClock_.now();
+    const auto second = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+    if (second != textSecond_ || secondText_.empty()) {
+        textSecond_ = second;
+        secondText_ = timeText(now);
+    }
+    std::string line = secondText_ + " " + withoutControls(text);
     recent_.insert(recent_.begin(), line);
     if (recent_.size() > kRecentLines)
         recent_.pop_back();

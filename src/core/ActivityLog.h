@@ -83,6 +83,10 @@ private:
     const Clock& clock_;
     Scheduler& scheduler_;
     std::vector<std::string> recent_;
+    // The time text of the last line's second: lines within one second share it, since finding
+    // the local time consults the zone file each time.
+    std::int64_t textSecond_ = -1;
+    std::string secondText_;
 
     int fd_ = -1;
     std::uint64_t device_ = 0;

@@ -107,6 +107,20 @@ TEST(ActivityLog, SeparatorsAndBidirectionalControlsAreTakenOut)
         EXPECT_EQ(ActivityLog::withoutControls(c.in), c.out) << c.in;
 }
 
+TEST(ActivityLog, TheTimeShownFollowsTheWholeSecond)
+{
+    QTemporaryDir dir;
+    test::ManualWallClock clock(localTime(23, 59, 59));
+    test::ManualTime time;
+    ActivityLog log(std::filesystem::path(dir.path().toStdString()) / "t.log", clock, time, time);
+    log.log("a");
+    clock.advance(std::chrono::milliseconds(999));
+    log.log("b");
+    clock.advance(std::chrono::milliseconds(1));
+    log.log("c");
+    EXPECT_EQ(log.recent(), (std::vector<std::string>{"00:00:00 c", "23:59:59 b", "23:59:59 a"}));
+}
+
 TEST(ActivityLog, AnUnwritableFileStillKeepsTheLineInMemory)
 {
     QTemporaryDir dir;
