@@ -334,23 +334,7 @@ void PadServer::accept()
 void PadServer::receive(const std::shared_ptr<Session>& session)
 {
     QTcpSocket* socket = session->connection;
-    int chunks = 0;
     while (takeLines(session) && socket->bytesAvailable() > 0) {
-        if (++chunks > kChunksPerTurn) {
-            // A long line streaming in would hold every other pad up until its end: the rest
-            // is read on a later turn, after what else is waiting.
-            if (!session->readingResumes) {
-                session->readingResumes = true;
-                QMetaObject::invokeMethod(this, [this, id = session->id] {
-                    auto it = sessions_.find(id);
-                    if (it == sessions_.end())
-                        return;
-                    it->second->readingResumes = false;
-                    receive(it->second);
-                }, Qt::QueuedConnection);
-            }
-            return;
-        }
         QByteArray chunk = socket->read(kReadChunk);
         if (chunk.isEmpty())
             break;

@@ -74,8 +74,6 @@ public:
     static constexpr std::chrono::seconds kSilenceRelease{3};
     static constexpr std::chrono::seconds kSilenceClose{15};
     static constexpr std::int64_t kReadChunk = 65'536;
-    // Chunks one pad's bytes may take in one turn of the event loop before the others' turn.
-    static constexpr int kChunksPerTurn = 16;
     // Resource bounds before authorisation (pads on this computer do not count), and on output a
     // pad does not read.
     static constexpr int kMaxUnauthorised = 16;
@@ -175,7 +173,6 @@ public:
         // A long line of this pad is being decoded away from the event loop: nothing more of
         // the connection is read or handled until it is, so its messages keep their order.
         bool editPending = false;
-        bool readingResumes = false; // the rest of its bytes are read on a later turn
 
         Session(SessionId id, QTcpSocket* connection, std::chrono::milliseconds now);
         // The peer's address as text ("192.168.1.5", "fe80::1"; an IPv4 peer of the dual-stack
