@@ -7,6 +7,8 @@
 #include "model/PadEvent.h"
 #include "model/PadWire.h"
 
+#include "ThreadCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,16 +16,6 @@
 #include <time.h>
 
 using namespace corvane;
-// This thread's CPU time: on a busy machine wall time would measure the neighbours.
-struct ThreadCpu {
-    using duration = std::chrono::nanoseconds;
-    static std::chrono::time_point<ThreadCpu, duration> now()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::chrono::time_point<ThreadCpu, duration>(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
-    }
-};
 using Steady = ThreadCpu;
 
 namespace {

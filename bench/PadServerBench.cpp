@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "ThreadCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,17 +53,6 @@
 
 using namespace corvane;
 using Steady = std::chrono::steady_clock;
-
-// The calling thread's CPU time.
-struct ThreadCpu {
-    using duration = std::chrono::nanoseconds;
-    static std::chrono::time_point<ThreadCpu, duration> now()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::chrono::time_point<ThreadCpu, duration>(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
-    }
-};
 
 namespace {
 

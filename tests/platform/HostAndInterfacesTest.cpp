@@ -59,16 +59,27 @@ TEST(LinuxNetworkInterfaces, ListsTheLoopbackAddressNumerically)
     EXPECT_TRUE(sawLoopback);
 }
 
+namespace {
+// A loopback connection: the server's end of it is what the receiver tunes and writes to.
+struct Connection {
+    Connection()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (server.waitForNewConnection(5000))
+            accepted = server.nextPendingConnection();
+    }
+    QTcpServer server;
+    QTcpSocket client;
+    QTcpSocket* accepted = nullptr;
+};
+} // namespace
+
 TEST(LinuxPadSockets, SetsNoDelayAndKeepAliveTiming)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(server.waitForNewConnection(5000));
-    QTcpSocket* accepted = server.nextPendingConnection();
-    ASSERT_TRUE(accepted);
-    const int fd = static_cast<int>(accepted->socketDescriptor());
+    Connection c;
+    ASSERT_TRUE(c.accepted);
+    const int fd = static_cast<int>(c.accepted->socketDescriptor());
     ASSERT_TRUE(LinuxPadSockets().tune(fd));
 
     auto option = [&](int level, int name) {
@@ -87,19 +98,14 @@ TEST(LinuxPadSockets, SetsNoDelayAndKeepAliveTiming)
 // What the socket takes at once, never waiting and never raising SIGPIPE.
 TEST(LinuxPadSockets, SendNowTakesWhatFitsAndNothingFromAClosedPeer)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(server.waitForNewConnection(5000));
-    QTcpSocket* accepted = server.nextPendingConnection();
-    ASSERT_TRUE(accepted);
+    Connection c;
+    ASSERT_TRUE(c.accepted);
     LinuxPadSockets sockets;
-    const auto fd = accepted->socketDescriptor();
+    const auto fd = c.accepted->socketDescriptor();
 
     EXPECT_EQ(sockets.sendNow(fd, "hello\n", 6), 6u);
-    ASSERT_TRUE(client.waitForReadyRead(5000));
-    EXPECT_EQ(client.readAll(), "hello\n");
+    ASSERT_TRUE(c.client.waitForReadyRead(5000));
+    EXPECT_EQ(c.client.readAll(), "hello\n");
 
     // The client reads nothing: the socket fills up and takes part of the data, then none.
     const std::string big(16 << 20, 'x');
@@ -111,18 +117,15 @@ TEST(LinuxPadSockets, SendNowTakesWhatFitsAndNothingFromAClosedPeer)
         more = sockets.sendNow(fd, big.data(), big.size());
     EXPECT_EQ(more, 0u);
 
-    client.abort();
-    QTcpSocket idle;
-    idle.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(server.waitForNewConnection(5000));
-    QTcpSocket* second = server.nextPendingConnection();
-    ASSERT_TRUE(second);
-    idle.abort();
+    c.client.abort();
+    Connection other;
+    ASSERT_TRUE(other.accepted);
+    other.client.abort();
     // Written until the reset arrives; a signal would end the test program here.
     std::size_t taken = 1;
     for (int i = 0; i < 200 && taken > 0; ++i) {
         QTest::qWait(5);
-        taken = sockets.sendNow(second->socketDescriptor(), "x", 1);
+        taken = sockets.sendNow(other.accepted->socketDescriptor(), "x", 1);
     }
     EXPECT_EQ(taken, 0u);
 }
