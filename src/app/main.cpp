@@ -9,7 +9,7 @@
 #include "editor/AdBannerStore.h"
 #include "gui/QtTranslations.h"
 #include "gui/shell/ReceiverMenu.h"
-#include "gui/inspector/KeyCapture.h"
+#include "gui/selection/KeyCapture.h"
 #include "gui/settings/SettingsWindow.h"
 #include "gui/shell/ReceiverTray.h"
 #include "platform/AppInfo.h"

@@ -1,4 +1,4 @@
-#include "gui/inspector/DeleteButton.h"
+#include "gui/selection/DeleteButton.h"
 
 #include <QEnterEvent>
 #include <QImage>

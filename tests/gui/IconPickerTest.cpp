@@ -1,5 +1,5 @@
-#include "gui/inspector/IconPicker.h"
-#include "gui/inspector/Popover.h"
+#include "gui/selection/IconPicker.h"
+#include "gui/selection/Popover.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>

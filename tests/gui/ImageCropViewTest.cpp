@@ -1,5 +1,5 @@
-#include "gui/inspector/ImageCropView.h"
-#include "gui/inspector/PictureFile.h"
+#include "gui/selection/ImageCropView.h"
+#include "gui/selection/PictureFile.h"
 #include "support/PngHeader.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "gui/inspector/KeyCapture.h"
+#include "gui/selection/KeyCapture.h"
 #include "support/XcbKeyboard.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "gui/inspector/KeyRecorder.h"
+#include "gui/selection/KeyRecorder.h"
 #include "support/XcbKeyboard.h"
 
 #include <QDialog>

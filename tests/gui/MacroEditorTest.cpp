@@ -1,8 +1,8 @@
-#include "gui/inspector/MacroEditor.h"
+#include "gui/selection/MacroEditor.h"
 
 #include "gui/canvas/Beep.h"
-#include "gui/inspector/KeyCapture.h"
-#include "gui/inspector/KeyRecorder.h"
+#include "gui/selection/KeyCapture.h"
+#include "gui/selection/KeyRecorder.h"
 #include "support/XcbKeyboard.h"
 
 #include <QLabel>

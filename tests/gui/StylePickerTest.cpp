@@ -1,6 +1,6 @@
-#include "gui/inspector/KnobFunctionPicker.h"
-#include "gui/inspector/Popover.h"
-#include "gui/inspector/StylePicker.h"
+#include "gui/selection/KnobFunctionPicker.h"
+#include "gui/selection/Popover.h"
+#include "gui/selection/StylePicker.h"
 #include "support/InspectorPage.h"
 
 #include <QAbstractButton>

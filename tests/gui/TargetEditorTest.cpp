@@ -1,6 +1,6 @@
-#include "gui/inspector/MidiEditor.h"
-#include "gui/inspector/NumberStepper.h"
-#include "gui/inspector/TargetEditor.h"
+#include "gui/selection/MidiEditor.h"
+#include "gui/selection/NumberStepper.h"
+#include "gui/selection/TargetEditor.h"
 #include "model/Json.h"
 
 #include <QComboBox>

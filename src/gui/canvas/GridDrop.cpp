@@ -69,13 +69,7 @@ void GridDrop::writeHover(const Target& t)
 
 void GridDrop::dragEnter(QDragEnterEvent& event)
 {
-    if (!event.mimeData() || !carriesItem(*event.mimeData())) {
-        event.ignore();
-        return;
-    }
-    writeHover(target(event.position()));
-    event.setDropAction(Qt::CopyAction);
-    event.accept();
+    dragMove(event); // entering is the first move
 }
 
 void GridDrop::dragMove(QDragMoveEvent& event)

@@ -1,6 +1,6 @@
 #include "gui/settings/SettingsKeyMonitor.h"
 
-#include "gui/inspector/KeyCapture.h"
+#include "gui/selection/KeyCapture.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "gui/canvas/CanvasView.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SidebarView.h"
-#include "gui/inspector/SelectedPanel.h"
+#include "gui/selection/SelectedPanel.h"
 
 #include "gui/settings/DarkAppearance.h"
 

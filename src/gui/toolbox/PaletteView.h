@@ -7,7 +7,7 @@
 // The rows are a model filtered at each keystroke and painted only where visible: nothing is
 // rebuilt, read from disk or looked up per keystroke.
 
-#include "gui/inspector/ActionEditor.h"
+#include "gui/selection/ActionEditor.h"
 #include "gui/toolbox/ToolEditorSheet.h"
 #include "toolbox/PaletteRules.h"
 

@@ -4,8 +4,8 @@
 // under, and "保存" or "削除" into the custom tools. Nothing is stored before either; "やめる",
 // Escape and closing store nothing. The pads' configuration is never touched here.
 
-#include "gui/inspector/ActionEditor.h"
-#include "gui/inspector/Popover.h"
+#include "gui/selection/ActionEditor.h"
+#include "gui/selection/Popover.h"
 #include "model/PadConfig.h"
 #include "toolbox/ToolEntry.h"
 

@@ -1,7 +1,7 @@
 // Runs under a private Xvfb: keys injected through XTest, as pads send them, reach the settings
 // editor's key recorder and its Delete command the way a user's keyboard would.
 #include "control/EventInjector.h"
-#include "gui/inspector/KeyRecorder.h"
+#include "gui/selection/KeyRecorder.h"
 #include "gui/settings/SettingsKeyMonitor.h"
 #include "model/KeyDef.h"
 #include "platform/linux/X11KeyboardLayout.h"

@@ -1,7 +1,7 @@
-#include "gui/inspector/McuButtonEditor.h"
+#include "gui/selection/McuButtonEditor.h"
 
-#include "gui/inspector/EditorNotes.h"
-#include "gui/inspector/NumberStepper.h"
+#include "gui/selection/EditorNotes.h"
+#include "gui/selection/NumberStepper.h"
 #include "toolbox/MidiButtons.h"
 
 #include <QComboBox>

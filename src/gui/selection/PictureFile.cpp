@@ -1,4 +1,4 @@
-#include "gui/inspector/PictureFile.h"
+#include "gui/selection/PictureFile.h"
 
 #include <QImageReader>
 

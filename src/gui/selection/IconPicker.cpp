@@ -1,4 +1,4 @@
-#include "gui/inspector/IconPicker.h"
+#include "gui/selection/IconPicker.h"
 
 #include "gui/canvas/Symbols.h"
 #include "gui/settings/DarkAppearance.h"

@@ -1,8 +1,8 @@
-#include "gui/inspector/MidiEditor.h"
+#include "gui/selection/MidiEditor.h"
 
-#include "gui/inspector/EditorNotes.h"
+#include "gui/selection/EditorNotes.h"
 #include "gui/settings/DarkAppearance.h"
-#include "gui/inspector/NumberStepper.h"
+#include "gui/selection/NumberStepper.h"
 #include "toolbox/MidiButtons.h"
 
 #include <QButtonGroup>

@@ -3,7 +3,7 @@
 // stored kind. It holds no copy of the action: it reads the binding at every refresh and writes
 // each change through it at once.
 
-#include "gui/inspector/ActionBinding.h"
+#include "gui/selection/ActionBinding.h"
 #include "model/PadConfig.h"
 
 #include <QUrl>

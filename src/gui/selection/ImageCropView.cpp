@@ -1,4 +1,4 @@
-#include "gui/inspector/ImageCropView.h"
+#include "gui/selection/ImageCropView.h"
 
 #include "gui/canvas/Symbols.h"
 #include "gui/settings/DarkAppearance.h"

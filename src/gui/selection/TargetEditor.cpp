@@ -1,10 +1,10 @@
-#include "gui/inspector/TargetEditor.h"
+#include "gui/selection/TargetEditor.h"
 
 #include "editor/SettingsModel.h"
-#include "gui/inspector/EditorForm.h"
-#include "gui/inspector/EditorNotes.h"
-#include "gui/inspector/MidiEditor.h"
-#include "gui/inspector/NumberStepper.h"
+#include "gui/selection/EditorForm.h"
+#include "gui/selection/EditorNotes.h"
+#include "gui/selection/MidiEditor.h"
+#include "gui/selection/NumberStepper.h"
 
 #include <QComboBox>
 #include <QFormLayout>

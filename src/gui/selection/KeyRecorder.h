@@ -2,7 +2,7 @@
 // The button that records one shortcut: click it, press the keys, and the shortcut is stored.
 // It holds no copy of the shortcut: it reads and writes the one its owner hands in.
 
-#include "gui/inspector/KeyCapture.h"
+#include "gui/selection/KeyCapture.h"
 #include "model/PadConfig.h"
 
 #include <QPushButton>

@@ -1,15 +1,15 @@
-#include "gui/inspector/ActionEditor.h"
+#include "gui/selection/ActionEditor.h"
 
 #include "core/Receiver.h"
 #include "editor/ToolboxItems.h"
 #include "gui/Chooser.h"
 #include "gui/canvas/Beep.h"
-#include "gui/inspector/EditorForm.h"
-#include "gui/inspector/EditorNotes.h"
-#include "gui/inspector/KeyRecorder.h"
-#include "gui/inspector/MacroEditor.h"
-#include "gui/inspector/McuButtonEditor.h"
-#include "gui/inspector/MidiEditor.h"
+#include "gui/selection/EditorForm.h"
+#include "gui/selection/EditorNotes.h"
+#include "gui/selection/KeyRecorder.h"
+#include "gui/selection/MacroEditor.h"
+#include "gui/selection/McuButtonEditor.h"
+#include "gui/selection/MidiEditor.h"
 #include "toolbox/ActionRules.h"
 
 #include <QButtonGroup>

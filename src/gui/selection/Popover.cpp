@@ -1,4 +1,4 @@
-#include "gui/inspector/Popover.h"
+#include "gui/selection/Popover.h"
 
 #include "gui/settings/DarkAppearance.h"
 

@@ -1,4 +1,4 @@
-#include "gui/inspector/ActionBinding.h"
+#include "gui/selection/ActionBinding.h"
 
 #include "editor/SettingsModel.h"
 

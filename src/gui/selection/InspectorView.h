@@ -8,9 +8,9 @@
 // (for buttons, of its action) changes; any other change refreshes the shown values in place, so
 // a field being typed in keeps its focus, cursor and composition across saves and reloads.
 
-#include "gui/inspector/ActionEditor.h"
-#include "gui/inspector/ImageCropView.h"
-#include "gui/inspector/Popover.h"
+#include "gui/selection/ActionEditor.h"
+#include "gui/selection/ImageCropView.h"
+#include "gui/selection/Popover.h"
 #include "model/PadConfig.h"
 
 #include <QColorDialog>

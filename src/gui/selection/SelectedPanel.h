@@ -2,7 +2,7 @@
 // The lower part of the editor column: while a control is selected, a header naming its toolbox
 // category with a red delete button, then (always) the inspector of the selected control.
 
-#include "gui/inspector/ActionEditor.h"
+#include "gui/selection/ActionEditor.h"
 #include "model/PadConfig.h"
 
 #include <QWidget>

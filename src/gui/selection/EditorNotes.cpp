@@ -1,4 +1,4 @@
-#include "gui/inspector/EditorNotes.h"
+#include "gui/selection/EditorNotes.h"
 
 #include "gui/settings/DarkAppearance.h"
 

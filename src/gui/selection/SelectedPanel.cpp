@@ -1,8 +1,8 @@
-#include "gui/inspector/SelectedPanel.h"
+#include "gui/selection/SelectedPanel.h"
 
 #include "editor/SettingsModel.h"
-#include "gui/inspector/DeleteButton.h"
-#include "gui/inspector/InspectorView.h"
+#include "gui/selection/DeleteButton.h"
+#include "gui/selection/InspectorView.h"
 #include "gui/settings/DarkAppearance.h"
 #include "toolbox/ControlCategory.h"
 

@@ -3,7 +3,7 @@
 // milliseconds, a remove button), buttons to record a series of keys and to add steps by hand.
 // It holds no copy of the steps: every edit reads the list, changes it and writes it back whole.
 
-#include "gui/inspector/KeyCapture.h"
+#include "gui/selection/KeyCapture.h"
 #include "model/PadConfig.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "gui/inspector/EditorForm.h"
+#include "gui/selection/EditorForm.h"
 
 #include <QFormLayout>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "gui/inspector/KnobFunctionPicker.h"
+#include "gui/selection/KnobFunctionPicker.h"
 
 #include "editor/SettingsModel.h"
 

@@ -1,9 +1,9 @@
-#include "gui/inspector/StylePicker.h"
+#include "gui/selection/StylePicker.h"
 
 #include "editor/SettingsModel.h"
 #include "gui/canvas/KnobArt.h"
 #include "gui/canvas/Symbols.h"
-#include "gui/inspector/Popover.h"
+#include "gui/selection/Popover.h"
 #include "gui/settings/DarkAppearance.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "gui/inspector/KeyCapture.h"
+#include "gui/selection/KeyCapture.h"
 
 #include "editor/KeyCaptureState.h"
 #include "platform/KeyboardLayout.h"

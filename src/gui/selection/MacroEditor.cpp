@@ -1,7 +1,7 @@
-#include "gui/inspector/MacroEditor.h"
+#include "gui/selection/MacroEditor.h"
 
 #include "gui/canvas/Beep.h"
-#include "gui/inspector/KeyRecorder.h"
+#include "gui/selection/KeyRecorder.h"
 #include "gui/settings/DarkAppearance.h"
 #include "gui/settings/SettingsSymbols.h"
 #include "toolbox/ActionRules.h"

@@ -1,4 +1,4 @@
-#include "gui/inspector/NumberStepper.h"
+#include "gui/selection/NumberStepper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
