@@ -359,8 +359,9 @@ void ReceiverMenu::refresh()
     untrustedBox_->setVisible(!receiver_.trusted());
     refreshObs();
     refreshRecent();
-    // The width stays; the height follows what is shown.
-    adjustSize();
+    // The width stays; the height follows what is shown, at that width (adjustSize would
+    // measure the wrapped lines at the width the contents would like, and count too few).
+    resize(kWidth, layout()->totalHeightForWidth(kWidth));
 }
 
 void ReceiverMenu::refreshDevices()
