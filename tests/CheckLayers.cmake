@@ -1,7 +1,9 @@
 # Checks the layers (run by ctest as "layers"):
 # - only BACKEND_PROGRAMS link corvane_platform_linux or a system library behind it;
 # - test_model links no Qt Network; corvane_core, corvane_editor and corvane_toolbox no Qt Widgets;
-# - no source of model, platform, control, core, editor or toolbox includes a Qt Widgets header.
+# - no source of model, platform, control, core, editor or toolbox includes a Qt Widgets header;
+# - inside src/gui, a folder includes only its own headers and those of lower floors: common
+#   (the shared look and helpers), then canvas and shell, then selection, toolbox, settings.
 # LINKS: a file of "target: dependency ..." lines, every target's whole link closure.
 cmake_minimum_required(VERSION 3.25)
 
@@ -55,6 +57,40 @@ foreach(layer model platform control core editor toolbox)
         list(APPEND failures "${source} includes <${header}>")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+set(gui_floors common 0 canvas 1 shell 1 selection 2 toolbox 3 settings 4)
+function(gui_floor folder out)
+  list(FIND gui_floors "${folder}" at)
+  if(at EQUAL -1)
+    set(${out} "" PARENT_SCOPE)
+  else()
+    math(EXPR at "${at} + 1")
+    list(GET gui_floors ${at} floor)
+    set(${out} ${floor} PARENT_SCOPE)
+  endif()
+endfunction()
+file(GLOB_RECURSE gui_sources "${SOURCE}/src/gui/*.h" "${SOURCE}/src/gui/*.cpp")
+foreach(source ${gui_sources})
+  file(RELATIVE_PATH relative "${SOURCE}/src/gui" "${source}")
+  string(REGEX MATCH "^[^/]+/" folder "${relative}")
+  string(REGEX REPLACE "/$" "" folder "${folder}")
+  gui_floor("${folder}" own)
+  if(own STREQUAL "")
+    list(APPEND failures "${source} is in no floor of src/gui")
+    continue()
+  endif()
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"gui/")
+  foreach(include ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"gui/([^/\"]*).*$" "\\1" other "${include}")
+    if(other STREQUAL folder)
+      continue()
+    endif()
+    gui_floor("${other}" theirs)
+    if(theirs STREQUAL "" OR NOT theirs LESS own)
+      list(APPEND failures "${source} includes gui/${other} from below it")
+    endif()
   endforeach()
 endforeach()
 

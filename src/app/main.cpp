@@ -7,7 +7,7 @@
 #include "core/Receiver.h"
 #include "core/ReceiverApp.h"
 #include "editor/AdBannerStore.h"
-#include "gui/QtTranslations.h"
+#include "gui/common/QtTranslations.h"
 #include "gui/shell/ReceiverMenu.h"
 #include "gui/selection/KeyCapture.h"
 #include "gui/settings/SettingsWindow.h"

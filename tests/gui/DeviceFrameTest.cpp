@@ -1,7 +1,7 @@
 #include "editor/SettingsModel.h"
 #include "gui/canvas/DeviceFrame.h"
 #include "gui/canvas/EditorTile.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "control/OBSClient.h"
 #include "support/CanvasDrops.h"
 #include "support/FakeOBSServer.h"

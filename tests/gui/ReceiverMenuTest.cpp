@@ -1,7 +1,7 @@
 #include "gui/shell/ReceiverMenu.h"
 
 #include "editor/SettingsModel.h"
-#include "gui/shell/DockToggle.h"
+#include "gui/common/DockToggle.h"
 #include "gui/shell/ReceiverTray.h"
 #include "support/FakeOBSServer.h"
 #include "support/FakeToolboxItems.h"

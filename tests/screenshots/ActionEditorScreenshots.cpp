@@ -1,9 +1,9 @@
-#include "gui/Chooser.h"
-#include "gui/QtTranslations.h"
+#include "gui/common/Chooser.h"
+#include "gui/common/QtTranslations.h"
 #include "gui/selection/ActionEditor.h"
 #include "gui/selection/KeyCapture.h"
 #include "gui/selection/MacroEditor.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "support/Screenshot.h"
 #include "support/XcbKeyboard.h"
 

@@ -2,7 +2,7 @@
 #include "gui/canvas/CanvasView.h"
 #include "gui/canvas/DeviceFrame.h"
 #include "gui/canvas/EditorTile.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/settings/SettingsWindow.h"
 #include "support/CanvasDrops.h"
 #include "support/FakeToolboxItems.h"

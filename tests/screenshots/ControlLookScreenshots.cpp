@@ -5,7 +5,7 @@
 #include "gui/canvas/ControlIcon.h"
 #include "gui/canvas/ControlTile.h"
 #include "gui/canvas/KnobArt.h"
-#include "gui/canvas/Symbols.h"
+#include "gui/common/Symbols.h"
 #include "model/PadStyle.h"
 #include "model/ShortcutCatalog.h"
 #include "model/ShortcutLibrary.h"

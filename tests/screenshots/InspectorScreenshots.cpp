@@ -5,7 +5,7 @@
 #include "gui/selection/Popover.h"
 #include "gui/selection/SelectedPanel.h"
 #include "gui/selection/StylePicker.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "support/InspectorPage.h"
 #include "support/Screenshot.h"
 

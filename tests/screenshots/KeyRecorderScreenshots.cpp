@@ -1,5 +1,5 @@
 #include "gui/selection/KeyRecorder.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "support/Screenshot.h"
 #include "support/XcbKeyboard.h"
 

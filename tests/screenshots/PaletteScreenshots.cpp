@@ -1,4 +1,4 @@
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SettingsView.h"
 #include "gui/settings/SettingsWindow.h"

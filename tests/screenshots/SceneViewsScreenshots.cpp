@@ -3,7 +3,7 @@
 #include "editor/SettingsModel.h"
 #include "gui/settings/AdBanner.h"
 #include "gui/settings/AddProfileMenu.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/settings/DevicePicker.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/ProfileSettingsSheet.h"

@@ -2,7 +2,7 @@
 // Scripted open panels: each call takes the next answer queued for its kind (nothing when none
 // is queued, as a cancelled panel) and is counted. Installs itself while it lives.
 
-#include "gui/Chooser.h"
+#include "gui/common/Chooser.h"
 
 #include <deque>
 

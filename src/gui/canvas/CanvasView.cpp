@@ -4,8 +4,8 @@
 #include "gui/canvas/DeviceFrame.h"
 #include "gui/canvas/FolderCanvas.h"
 #include "gui/canvas/PageBar.h"
-#include "gui/settings/DarkAppearance.h"
-#include "gui/settings/SettingsSymbols.h"
+#include "gui/common/DarkAppearance.h"
+#include "gui/common/SettingsSymbols.h"
 #include "model/ShortcutCatalog.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,7 +1,7 @@
 #include "gui/canvas/ControlIcon.h"
 
 #include "gui/canvas/Picture.h"
-#include "gui/canvas/Symbols.h"
+#include "gui/common/Symbols.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "gui/canvas/ControlIcon.h"
 #include "gui/canvas/KnobArt.h"
 #include "gui/canvas/Picture.h"
-#include "gui/canvas/Symbols.h"
+#include "gui/common/Symbols.h"
 #include "model/Caption.h"
 #include "model/Color.h"
 #include "model/KeyDef.h"

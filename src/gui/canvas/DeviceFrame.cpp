@@ -3,7 +3,7 @@
 #include "gui/canvas/Beep.h"
 #include "gui/canvas/DragStart.h"
 #include "gui/canvas/EditorTile.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

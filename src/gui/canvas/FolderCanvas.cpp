@@ -4,8 +4,8 @@
 #include "gui/canvas/DragStart.h"
 #include "gui/canvas/EditorTile.h"
 #include "gui/canvas/GridDrop.h"
-#include "gui/canvas/Symbols.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/Symbols.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QDropEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "gui/canvas/PageBar.h"
 
 #include "editor/SettingsModel.h"
-#include "gui/settings/DarkAppearance.h"
-#include "gui/settings/SettingsSymbols.h"
+#include "gui/common/DarkAppearance.h"
+#include "gui/common/SettingsSymbols.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/Receiver.h"
 #include "editor/ToolboxItems.h"
-#include "gui/Chooser.h"
+#include "gui/common/Chooser.h"
 #include "gui/canvas/Beep.h"
 #include "gui/selection/EditorForm.h"
 #include "gui/selection/EditorNotes.h"

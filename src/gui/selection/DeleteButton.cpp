@@ -1,6 +1,6 @@
 #include "gui/selection/DeleteButton.h"
 
-#include "gui/canvas/Symbols.h"
+#include "gui/common/Symbols.h"
 
 #include <QEnterEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "gui/selection/EditorNotes.h"
 
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QLabel>
 #include <QSizePolicy>

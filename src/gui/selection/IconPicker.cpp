@@ -1,7 +1,7 @@
 #include "gui/selection/IconPicker.h"
 
-#include "gui/canvas/Symbols.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/Symbols.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "gui/selection/ImageCropView.h"
 
-#include "gui/canvas/Symbols.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/Symbols.h"
+#include "gui/common/DarkAppearance.h"
 #include "model/Caption.h"
 #include "toolbox/CropGeometry.h"
 

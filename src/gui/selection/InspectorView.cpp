@@ -2,10 +2,10 @@
 
 #include "editor/GridLayout.h"
 #include "editor/SettingsModel.h"
-#include "gui/Chooser.h"
+#include "gui/common/Chooser.h"
 #include "gui/canvas/Beep.h"
 #include "gui/canvas/ControlTile.h"
-#include "gui/canvas/Symbols.h"
+#include "gui/common/Symbols.h"
 #include "gui/selection/EditorForm.h"
 #include "gui/selection/IconPicker.h"
 #include "gui/selection/ImageCropView.h"
@@ -14,7 +14,7 @@
 #include "gui/selection/Popover.h"
 #include "gui/selection/StylePicker.h"
 #include "gui/selection/TargetEditor.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "model/Color.h"
 #include "toolbox/InspectorRules.h"
 

@@ -2,8 +2,8 @@
 
 #include "gui/canvas/Beep.h"
 #include "gui/selection/KeyRecorder.h"
-#include "gui/settings/DarkAppearance.h"
-#include "gui/settings/SettingsSymbols.h"
+#include "gui/common/DarkAppearance.h"
+#include "gui/common/SettingsSymbols.h"
 #include "toolbox/ActionRules.h"
 
 #include <QHBoxLayout>

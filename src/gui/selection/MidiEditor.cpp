@@ -1,7 +1,7 @@
 #include "gui/selection/MidiEditor.h"
 
 #include "gui/selection/EditorNotes.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/selection/NumberStepper.h"
 #include "toolbox/MidiButtons.h"
 

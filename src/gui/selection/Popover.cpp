@@ -1,6 +1,6 @@
 #include "gui/selection/Popover.h"
 
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "editor/SettingsModel.h"
 #include "gui/selection/DeleteButton.h"
 #include "gui/selection/InspectorView.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "toolbox/ControlCategory.h"
 
 #include <QHBoxLayout>

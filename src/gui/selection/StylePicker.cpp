@@ -2,9 +2,9 @@
 
 #include "editor/SettingsModel.h"
 #include "gui/canvas/KnobArt.h"
-#include "gui/canvas/Symbols.h"
+#include "gui/common/Symbols.h"
 #include "gui/selection/Popover.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "gui/settings/AdBanner.h"
 
 #include "editor/AdBannerStore.h"
-#include "gui/canvas/Symbols.h"
-#include "gui/settings/DarkAppearance.h"
-#include "gui/settings/TextStyles.h"
+#include "gui/common/Symbols.h"
+#include "gui/common/DarkAppearance.h"
+#include "gui/common/TextStyles.h"
 #include "platform/Workspace.h"
 
 #include <QKeyEvent>

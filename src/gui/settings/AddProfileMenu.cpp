@@ -1,7 +1,7 @@
 #include "gui/settings/AddProfileMenu.h"
 
 #include "editor/SettingsModel.h"
-#include "gui/settings/SettingsSymbols.h"
+#include "gui/common/SettingsSymbols.h"
 #include "model/ShortcutCatalog.h"
 #include "toolbox/Palette.h"
 

@@ -4,8 +4,8 @@
 #include "editor/GridLayout.h"
 #include "editor/SettingsModel.h"
 #include "gui/settings/PairingCodeRow.h"
-#include "gui/settings/TextStyles.h"
-#include "gui/shell/DockToggle.h"
+#include "gui/common/TextStyles.h"
+#include "gui/common/DockToggle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "core/ActivityLog.h"
 #include "core/Receiver.h"
-#include "gui/settings/SettingsSymbols.h"
-#include "gui/settings/TextStyles.h"
+#include "gui/common/SettingsSymbols.h"
+#include "gui/common/TextStyles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

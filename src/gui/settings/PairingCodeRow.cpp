@@ -1,7 +1,7 @@
 #include "gui/settings/PairingCodeRow.h"
 
 #include "core/Receiver.h"
-#include "gui/settings/TextStyles.h"
+#include "gui/common/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "gui/settings/ProfileSettingsSheet.h"
 
 #include "editor/SettingsModel.h"
-#include "gui/Chooser.h"
-#include "gui/settings/SettingsSymbols.h"
-#include "gui/settings/TextStyles.h"
+#include "gui/common/Chooser.h"
+#include "gui/common/SettingsSymbols.h"
+#include "gui/common/TextStyles.h"
 #include "platform/Applications.h"
 
 #include <QCheckBox>

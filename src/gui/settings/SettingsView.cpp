@@ -7,7 +7,7 @@
 #include "gui/settings/SidebarView.h"
 #include "gui/selection/SelectedPanel.h"
 
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QPainter>
 #include <QSplitter>

@@ -3,7 +3,7 @@
 #include "core/DockSetting.h"
 #include "core/Receiver.h"
 #include "editor/SettingsModel.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/settings/SceneViews.h"
 #include "gui/settings/SettingsKeyMonitor.h"
 #include "gui/settings/PaneSlot.h"

@@ -1,9 +1,9 @@
 #include "gui/settings/SidebarView.h"
 
 #include "editor/SettingsModel.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/settings/PaneSlot.h"
-#include "gui/settings/SettingsSymbols.h"
+#include "gui/common/SettingsSymbols.h"
 
 #include <QPainter>
 #include <QHBoxLayout>

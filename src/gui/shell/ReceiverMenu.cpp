@@ -1,8 +1,8 @@
 #include "gui/shell/ReceiverMenu.h"
 
 #include "core/ReceiverApp.h"
-#include "gui/canvas/Symbols.h"
-#include "gui/shell/DockToggle.h"
+#include "gui/common/Symbols.h"
+#include "gui/common/DockToggle.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

@@ -2,8 +2,8 @@
 
 #include "editor/DragPayload.h"
 #include "editor/SettingsModel.h"
-#include "gui/canvas/Symbols.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/Symbols.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/toolbox/ToolEditorSheet.h"
 #include "model/ShortcutCatalog.h"
 #include "platform/Applications.h"

@@ -5,7 +5,7 @@
 #include "gui/selection/IconPicker.h"
 #include "gui/selection/Popover.h"
 #include "gui/selection/TargetEditor.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "model/Color.h"
 #include "toolbox/PaletteRules.h"
 #include "toolbox/ToolboxCustom.h"

@@ -2,7 +2,7 @@
 
 #include "toolbox/Palette.h"
 #include "toolbox/ToolEntry.h"
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/toolbox/PaletteView.h"
 #include "support/PaletteFixture.h"
 #include "support/Screenshot.h"

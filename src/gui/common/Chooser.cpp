@@ -1,4 +1,4 @@
-#include "gui/Chooser.h"
+#include "gui/common/Chooser.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "gui/shell/DockToggle.h"
+#include "gui/common/DockToggle.h"
 
 #include <QSignalBlocker>
 

@@ -1,4 +1,4 @@
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

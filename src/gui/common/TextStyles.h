@@ -1,7 +1,7 @@
 #pragma once
 // The text sizes of the settings window's small views, relative to the window's body font.
 
-#include "gui/settings/DarkAppearance.h"
+#include "gui/common/DarkAppearance.h"
 
 #include <QFont>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "gui/canvas/Symbols.h"
+#include "gui/common/Symbols.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

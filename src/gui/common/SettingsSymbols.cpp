@@ -1,6 +1,6 @@
-#include "gui/settings/SettingsSymbols.h"
+#include "gui/common/SettingsSymbols.h"
 
-#include "gui/canvas/Symbols.h"
+#include "gui/common/Symbols.h"
 
 #include <QGuiApplication>
 #include <QPainter>

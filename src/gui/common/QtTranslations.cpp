@@ -1,4 +1,4 @@
-#include "gui/QtTranslations.h"
+#include "gui/common/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
