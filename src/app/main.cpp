@@ -27,6 +27,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -74,9 +75,12 @@ int main(int argc, char** argv)
     const auto qtTexts = installQtTranslations();
 
     // A second start hands over to the first before it touches settings, port or files.
+    // The lock settles two starts at the same moment; the loser waits for the winner to listen.
     SingleInstance instance(SingleInstance::defaultPath(systemPaths().configFolder()));
-    if (instance.askRunningToReopen())
+    if (!instance.claim()) {
+        instance.askRunningToReopen(std::chrono::seconds(20));
         return 0;
+    }
     instance.listen();
 
     quitOnSignals(app);
