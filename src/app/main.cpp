@@ -7,6 +7,7 @@
 #include "core/Receiver.h"
 #include "core/ReceiverApp.h"
 #include "editor/AdBannerStore.h"
+#include "gui/common/Chooser.h"
 #include "gui/common/QtTranslations.h"
 #include "gui/shell/ReceiverMenu.h"
 #include "gui/selection/KeyCapture.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
     ToolboxCustom customTools(backends.defaults, backends.wallClock,
         [&receiver](const std::string& line) { receiver.logActivity(line); });
     DesktopApplications applications(preferredLanguages());
+    FileDialogChooser panels(applications);
+    Chooser::setCurrent(&panels);
     ToolboxResolver toolbox(customTools, applications);
     X11KeyboardLayout keyboard;
     KeyCapture::setKeyboardLayout(&keyboard);
