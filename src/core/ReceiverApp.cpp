@@ -175,6 +175,7 @@ void ReceiverApp::finishLaunching()
 
 void ReceiverApp::reopen()
 {
+    emit reopened();
     if (showSettingsWindow)
         showSettingsWindow();
 }

@@ -11,6 +11,7 @@
 #include "support/TestPad.h"
 
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,11 +52,17 @@ struct TrayFixture {
         return pad;
     }
 
-    // A pad that pairs with the code the menu window shows.
+    // A pad that pairs with the code the menu window shows (the receiver's while it is hidden,
+    // as a hidden window does not follow).
     std::unique_ptr<TestPad> pairedPad(const std::string& name, const std::string& deviceId)
     {
         auto pad = waitingPad(name, deviceId);
-        pad->send(TestPad::pair(text("pairingCode").toStdString()));
+        std::string code = receiver().pairingCode();
+        if (menu().isVisible()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return text("pairingCode").toStdString() == receiver().pairingCode(); }));
+            code = text("pairingCode").toStdString();
+        }
+        pad->send(TestPad::pair(code));
         pad->expect(HostMessage::Kind::paired);
         pad->sync();
         return pad;
