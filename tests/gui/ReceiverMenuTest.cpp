@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
-#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -359,15 +358,9 @@ TEST_F(ReceiverMenuTest, AddressesFollowTheNetworksChanges)
 TEST_F(ReceiverMenuTest, TheHeightFitsItsContentsAtEveryChange)
 {
     // OBS switched on and not running when the window first opens: its status wraps.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const auto obsPort = closed.serverPort();
-    closed.close();
-    h.defaults.set(OBSClient::kEnabledKey, true);
-    h.defaults.set(OBSClient::kPortKey, static_cast<std::int64_t>(obsPort));
+    obsWithoutOBS();
     start();
-    ASSERT_TRUE(FakeOBSServer::waitFor(
-        [&] { return receiver().obsStatus().message == std::optional<std::string>(OBSClient::kNotRunning); }));
+    ASSERT_TRUE(waitForOBSNotRunning());
     menu().show();
     expectFittingHeight("first opening, OBS not running");
     auto* summary = static_cast<QLabel*>(child("obsSummary"));

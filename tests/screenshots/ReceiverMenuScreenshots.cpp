@@ -85,16 +85,10 @@ TEST_F(ReceiverMenuScreenshots, OBSNotRunningAndALongDeviceName)
 {
     // Opened for the first time while OBS is switched on but not running: its status takes two
     // lines; a long device name ends in "…".
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const auto port = closed.serverPort();
-    closed.close();
-    h.defaults.set(OBSClient::kEnabledKey, true);
-    h.defaults.set(OBSClient::kPortKey, std::int64_t(port));
+    obsWithoutOBS();
     addresses();
     start();
-    ASSERT_TRUE(FakeOBSServer::waitFor(
-        [&] { return receiver().obsStatus().message == std::optional<std::string>(OBSClient::kNotRunning); }));
+    ASSERT_TRUE(waitForOBSNotRunning());
     auto a = pairedPad("とても長い名前のタブレット " + std::string(200, 'X'), "dev-long");
     auto b = pairedPad("Ben の iPhone", "dev-b");
     shoot(menu(), "tray-menu-obs-not-running");

@@ -11,6 +11,7 @@
 #include "support/TestPad.h"
 
 #include <QLabel>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,23 @@ struct TrayFixture {
     }
 
     Receiver& receiver() { return *h.receiver; }
+
+    // Before start(): the OBS link switched on at a loopback port where nothing listens.
+    void obsWithoutOBS()
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const std::int64_t port = closed.serverPort();
+        closed.close();
+        h.defaults.set(OBSClient::kEnabledKey, true);
+        h.defaults.set(OBSClient::kPortKey, port);
+    }
+    // After start(): until the OBS status says it is not running.
+    bool waitForOBSNotRunning()
+    {
+        return QTest::qWaitFor(
+            [&] { return receiver().obsStatus().message == std::optional<std::string>(OBSClient::kNotRunning); }, 5000);
+    }
     ReceiverMenu& menu() { return tray->menuWindow(); }
     QString text(const char* name) { return menu().findChild<QLabel*>(QString::fromLatin1(name))->text(); }
 
