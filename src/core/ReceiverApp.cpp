@@ -197,6 +197,7 @@ void ReceiverApp::finishLaunching()
 
 void ReceiverApp::reopen()
 {
+    emit reopened();
     if (showSettingsWindow)
         showSettingsWindow();
 }

@@ -102,10 +102,14 @@ public:
 
     // Runs on the first turn of the event loop.
     void finishLaunching();
-    // The program was started again, or the tray menu asked for the settings.
+    // The program was started again, or the tray menu or window asked for the settings.
     void reopen();
     // Runs when the application is about to quit, before the receiver goes.
     void aboutToQuit();
+
+signals:
+    // reopen() was asked for, just before the settings window is shown.
+    void reopened();
 
 private:
     Receiver& receiver_;
