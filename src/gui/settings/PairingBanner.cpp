@@ -94,7 +94,11 @@ PairingBanner::PairingBanner(const Receiver& receiver, QWidget* parent) : QWidge
 void PairingBanner::refresh()
 {
     const auto& waiting = receiver_.waitingForPairing();
-    setVisible(!waiting.empty());
+    // Made before it is put in its place: shown on its own it would open as a window.
+    if (waiting.empty())
+        hide();
+    else if (!isWindow())
+        show();
     title_ = waiting.empty() ? QString() : waitingText(waiting);
     code_->setText(QString::fromStdString(receiver_.pairingCode()));
     static_cast<ElidingLabel*>(titleLabel_)->setFullText(title_);
@@ -105,6 +109,8 @@ void PairingBanner::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         drawSymbol();
+    else if (event->type() == QEvent::ParentChange && code_ != nullptr)
+        refresh();
 }
 
 void PairingBanner::drawSymbol()
