@@ -2,6 +2,7 @@
 #include "gui/settings/PairingBanner.h"
 #include "gui/settings/PairingCodeRow.h"
 #include "gui/settings/PaneSlot.h"
+#include "gui/common/ElidingLabel.h"
 
 #include "core/DockSetting.h"
 #include "editor/SettingsModel.h"

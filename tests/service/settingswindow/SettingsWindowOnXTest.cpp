@@ -3,6 +3,7 @@
 // opens it as the program does; it is the only window mapped on the way, it fits the screen with
 // the banner's code whole, and Ctrl+W and Super+W typed through XTest hide it.
 #include "core/ReceiverApp.h"
+#include "gui/common/ElidingLabel.h"
 #include "gui/settings/PairingBanner.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SettingsView.h"
