@@ -14,6 +14,9 @@ int main(int argc, char** argv)
 #ifdef CORVANE_TEST_WIDGETS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, one desktop-sized screen: the settings window fits itself into its screen.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CORVANE_TEST_FIXTURES "/offscreen-screen.json");
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

@@ -291,6 +291,31 @@ TEST_F(CanvasViewTest, TheEmptyStateMakesAFirstScene)
     EXPECT_LE(model->currentPage()->controls.size(), CanvasView::kCatalogueSceneSize);
 }
 
+TEST_F(CanvasViewTest, ASceneWithoutPagesOffersAPageNotAScene)
+{
+    start();
+    view->show();
+    model->setProfileId("p2"); // listed, without pages
+    model->setPageId(std::nullopt);
+    ASSERT_EQ(view->content(), Content::empty);
+    EXPECT_EQ(view->emptyTitle().text(), CanvasView::kNoPageTitle);
+    EXPECT_FALSE(view->newSceneButton().isVisible());
+    EXPECT_FALSE(view->catalogueButton().isVisible());
+    ASSERT_TRUE(view->newPageButton().isVisible());
+    QTest::mouseClick(&view->newPageButton(), Qt::LeftButton);
+    EXPECT_EQ(view->content(), Content::page);
+    ASSERT_NE(model->currentPage(), nullptr);
+    EXPECT_EQ(model->currentPage()->name, "1");
+    EXPECT_EQ(model->draft().profiles.size(), 2u);
+
+    // With no scene at all, the prompt is for a scene again.
+    model->deleteProfile("p1");
+    model->deleteProfile("p2");
+    EXPECT_EQ(view->emptyTitle().text(), CanvasView::kEmptyTitle);
+    EXPECT_TRUE(view->newSceneButton().isVisible());
+    EXPECT_FALSE(view->newPageButton().isVisible());
+}
+
 TEST_F(CanvasViewTest, WithoutCataloguesTheMenuIsEmpty)
 {
     const ShortcutCatalog empty({});

@@ -1,6 +1,8 @@
 #include "gui/settings/DevicePicker.h"
 #include "gui/settings/PairingBanner.h"
 #include "gui/settings/PairingCodeRow.h"
+#include "gui/settings/PaneSlot.h"
+#include "gui/common/ElidingLabel.h"
 
 #include "core/DockSetting.h"
 #include "editor/SettingsModel.h"
@@ -185,6 +187,24 @@ TEST_F(PairingBannerTest, ShowsWhoWaitsAndEveryNewCode)
     EXPECT_FALSE(banner->isVisible());
 }
 
+TEST_F(PairingBannerTest, MadeWhilePadsWaitItOpensNoWindowUntilItIsInItsPlace)
+{
+    Receiver& r = start(onePage({}));
+    auto pad = waitingPad(r, "A", "dev-a");
+    auto* banner = new PairingBanner(r);
+    QApplication::processEvents();
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_FALSE(banner->testAttribute(Qt::WA_WState_Created)) << "a window of its own was made";
+
+    QWidget top;
+    auto* slot = new PaneSlot(&top);
+    slot->setContent(banner);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->window(), &top);
+}
+
 TEST_F(PairingBannerTest, NamesArePlainOneLineTextCutToTheRoomThereIs)
 {
     EXPECT_EQ(PairingBanner::waitingText({"A\nB", "<b>C</b>\u202E", "\x1b[2JD"}),
@@ -197,14 +217,30 @@ TEST_F(PairingBannerTest, NamesArePlainOneLineTextCutToTheRoomThereIs)
     layout->addWidget(banner);
     top.resize(600, 100);
     top.show();
-    auto pad = waitingPad(r, std::string(60'000, 'N'), "dev-long");
-    QApplication::processEvents();
-    EXPECT_EQ(banner->titleLabel()->textFormat(), Qt::PlainText);
-    EXPECT_LE(banner->minimumSizeHint().width(), 600);
-    EXPECT_LE(top.width(), 600);
-    EXPECT_TRUE(banner->titleLabel()->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(banner->titleLabel()->fontMetrics().horizontalAdvance(banner->titleLabel()->text()),
-              banner->titleLabel()->width());
+    const auto repeated = [](const QString& piece, int times) { return piece.repeated(times).toStdString(); };
+    const std::pair<const char*, std::string> names[] = {
+        {"Latin", std::string(60'000, 'N')},
+        {"Japanese", repeated(QStringLiteral("名"), 300)},
+        {"emoji, two UTF-16 units each", repeated(QStringLiteral("\U0001F600"), 300)},
+    };
+    for (const auto& [what, name] : names) {
+        SCOPED_TRACE(what);
+        auto pad = waitingPad(r, name, "dev-long");
+        QApplication::processEvents();
+        QLabel* title = banner->titleLabel();
+        EXPECT_EQ(title->textFormat(), Qt::PlainText);
+        EXPECT_LE(banner->minimumSizeHint().width(), 600);
+        EXPECT_LE(top.width(), 600);
+        const QString shown = title->text();
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        // Cut between whole characters: what is left is the start of the line.
+        const QString kept = shown.chopped(1);
+        EXPECT_TRUE(banner->title().startsWith(kept)) << shown.toStdString();
+        EXPECT_FALSE(kept.isEmpty() || kept.back().isHighSurrogate()) << shown.toStdString();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->width());
+        pad.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.waitingForPairing().empty(); }));
+    }
 }
 
 } // namespace

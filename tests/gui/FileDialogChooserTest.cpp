@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,18 +22,19 @@
 namespace corvane {
 namespace {
 
-// Runs `act` on the file dialog once it is up (it runs modally inside the call under test).
+// Runs `act` on the file dialog once it is up and has the focus (it runs modally inside the call
+// under test).
 void whenDialogOpens(std::function<void(QFileDialog&)> act)
 {
     QTimer::singleShot(10, [act = std::move(act)]() mutable {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
+        if (dialog == nullptr || !dialog->isActiveWindow()) {
             whenDialogOpens(std::move(act));
             return;
         }
         act(*dialog);
         // A dialog that did not close (it entered a folder instead) fails the test, not hangs it.
-        QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
+        QTimer::singleShot(10'000, dialog, [dialog] { dialog->reject(); });
     });
 }
 
@@ -54,6 +60,36 @@ private:
     QByteArray saved_;
     bool had_;
 };
+
+// As a person picks: the dialog shows the folder, the entry is clicked in its list once the list
+// shows it, then "開く". Each step waits for what the person would see.
+void pick(QFileDialog& dialog, const QString& path)
+{
+    dialog.setDirectory(QFileInfo(path).absolutePath());
+    QAbstractItemView* list = nullptr;
+    QModelIndex entry;
+    const bool shown = QTest::qWaitFor([&] {
+        for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+            auto* files = qobject_cast<QFileSystemModel*>(view->model());
+            if (files == nullptr || !view->isVisible())
+                continue;
+            entry = files->index(path);
+            const QRect row = view->visualRect(entry);
+            if (entry.isValid() && !row.isEmpty() && view->viewport()->rect().contains(row.center())) {
+                list = view;
+                return true;
+            }
+        }
+        return false;
+    }, 30'000);
+    ASSERT_TRUE(shown) << "the dialog never listed " << path.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+    QPushButton* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.selectedFiles() == QStringList{path} && open->isEnabled(); }))
+        << dialog.selectedFiles().join(',').toStdString();
+    QTest::mouseClick(open, Qt::LeftButton);
+}
 
 void touch(const QString& path)
 {
@@ -85,19 +121,13 @@ TEST_F(FileDialogChooserTest, TheFilePanelTakesAFileOrAFolder)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("写真 #1")));
     touch(path(QStringLiteral("a b.txt")));
 
-    whenDialogOpens([this](QFileDialog& d) {
-        d.selectFile(path(QStringLiteral("写真 #1")));
-        QMetaObject::invokeMethod(&d, "accept"); // the "開く" button
-    });
+    whenDialogOpens([this](QFileDialog& d) { pick(d, path(QStringLiteral("写真 #1"))); });
     std::optional<QUrl> folder = chooser.chooseFile(nullptr);
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, QUrl::fromLocalFile(path(QStringLiteral("写真 #1")) + QLatin1Char('/')));
     EXPECT_TRUE(folder->toString(QUrl::FullyEncoded).endsWith(QStringLiteral("/%E5%86%99%E7%9C%9F%20%231/")));
 
-    whenDialogOpens([this](QFileDialog& d) {
-        d.selectFile(path(QStringLiteral("a b.txt")));
-        QMetaObject::invokeMethod(&d, "accept"); // the "開く" button
-    });
+    whenDialogOpens([this](QFileDialog& d) { pick(d, path(QStringLiteral("a b.txt"))); });
     EXPECT_EQ(chooser.chooseFile(nullptr), QUrl::fromLocalFile(path(QStringLiteral("a b.txt"))));
 
     whenDialogOpens([](QFileDialog& d) { d.reject(); });
@@ -121,8 +151,7 @@ TEST_F(FileDialogChooserTest, TheApplicationPanelOpensOnTheFirstApplicationsFold
     whenDialogOpens([&](QFileDialog& d) {
         shownDir = d.directory().absolutePath();
         filters = d.nameFilters();
-        d.selectFile(QStringLiteral("org.example.Editor.desktop"));
-        QMetaObject::invokeMethod(&d, "accept"); // the "開く" button
+        pick(d, apps + QStringLiteral("/org.example.Editor.desktop"));
     });
     EXPECT_EQ(chooser.chooseApp(nullptr), QUrl::fromLocalFile(apps + QStringLiteral("/org.example.Editor.desktop")));
     EXPECT_EQ(shownDir, apps);

@@ -26,7 +26,7 @@ protected:
     }
 };
 
-enum class Outcome { removed, undone, beeped, passed };
+enum class Outcome { removed, undone, beeped, closed, passed };
 
 const char* name(Outcome o)
 {
@@ -34,6 +34,7 @@ const char* name(Outcome o)
     case Outcome::removed: return "removed";
     case Outcome::undone: return "undone";
     case Outcome::beeped: return "beeped";
+    case Outcome::closed: return "closed";
     case Outcome::passed: return "passed";
     }
     return "?";
@@ -77,6 +78,7 @@ protected:
             return undoResult;
         };
         commands.beep = [this] { ++beeps; };
+        commands.closeWindow = [this] { ++closes; };
         monitor = std::make_unique<SettingsKeyMonitor>(window, commands);
         window.show();
         window.activateWindow();
@@ -87,6 +89,8 @@ protected:
     {
         if (!removed.empty())
             return Outcome::removed;
+        if (closes)
+            return Outcome::closed;
         if (beeps)
             return Outcome::beeped;
         if (undos)
@@ -103,6 +107,7 @@ protected:
     std::vector<std::string> removed;
     int undos = 0;
     int beeps = 0;
+    int closes = 0;
 };
 
 TEST_F(SettingsKeyMonitorTest, KeyTable)
@@ -135,6 +140,16 @@ TEST_F(SettingsKeyMonitorTest, KeyTable)
         {{"Control_L"}, "z", false, true, Focus::plain, true, false, O::passed},
         {{"Control_L"}, "z", false, false, Focus::lineEdit, true, false, O::passed},
         {{"Super_L"}, "z", false, false, Focus::dialog, true, false, O::passed},
+        // Close: Ctrl alone or Super alone, from a text field too; the recorder and dialogs keep it.
+        {{"Control_L"}, "w", false, false, Focus::plain, true, true, O::closed},
+        {{"Super_L"}, "w", false, false, Focus::plain, true, true, O::closed},
+        {{"Control_L"}, "w", false, false, Focus::lineEdit, true, true, O::closed},
+        {{"Control_L"}, "w", true, false, Focus::plain, true, true, O::closed},
+        {{"Control_L", "Shift_L"}, "w", false, false, Focus::plain, true, true, O::passed},
+        {{"Alt_L"}, "w", false, false, Focus::plain, true, true, O::passed},
+        {{}, "w", false, false, Focus::plain, true, true, O::passed},
+        {{"Control_L"}, "w", false, true, Focus::plain, true, true, O::passed},
+        {{"Super_L"}, "w", false, false, Focus::dialog, true, true, O::passed},
         // Other keys pass.
         {{}, "a", false, false, Focus::plain, true, true, O::passed},
         {{"Control_L"}, "s", false, false, Focus::plain, true, true, O::passed},
@@ -145,7 +160,7 @@ TEST_F(SettingsKeyMonitorTest, KeyTable)
         selection = row.selection;
         undoResult = row.undoResult;
         removed.clear();
-        undos = beeps = 0;
+        undos = beeps = closes = 0;
 
         QDialog dialog(&window);
         if (row.focus == Focus::dialog) {

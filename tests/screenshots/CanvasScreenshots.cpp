@@ -8,6 +8,7 @@
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
 #include "support/Screenshot.h"
+#include "support/SettingsWindowServices.h"
 
 #include <QLabel>
 #include <QTest>
@@ -147,12 +148,14 @@ TEST_F(CanvasScreenshots, Notice)
 TEST(CanvasInWindowScreenshots, SettingsWindowWithTheCanvas)
 {
     test::ReceiverHarness h;
-    test::FakeToolboxItems toolbox;
     Receiver& r = h.start();
-    SettingsModel model(r, h.time, toolbox);
-    SettingsWindow window(model, r, h.defaults);
+    test::SettingsWindowServices services(h);
+    SettingsModel model(r, h.time, services.toolbox);
+    const std::unique_ptr<SettingsWindow> made = makeSettingsWindow(model, r, services.setup());
+    SettingsWindow& window = *made;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    services.noFeed();
     model.setControlId(model.currentPage()->controls.front().id);
     test::saveScreenshot(window, QStringLiteral("settings-window-canvas"));
 }

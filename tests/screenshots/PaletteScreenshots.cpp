@@ -6,6 +6,7 @@
 #include "gui/toolbox/ToolEditorSheet.h"
 #include "support/PaletteFixture.h"
 #include "support/Screenshot.h"
+#include "support/SettingsWindowServices.h"
 #include "toolbox/Palette.h"
 
 #include <QComboBox>
@@ -119,12 +120,14 @@ TEST(PaletteScreenshots, ToolEditorForABuiltInButtonAFaderAndAMovedCustomTool)
 TEST(PaletteScreenshots, InTheSettingsWindow)
 {
     test::PaletteFixture f;
-    SettingsWindow window(*f.page.model, *f.page.receiver, f.page.h.defaults);
-    window.view().paletteSlot().setContent(
-        new PaletteView(*f.page.model, f.custom, f.apps, ShortcutCatalog::shared(), ActionEditorServices{}));
+    test::SettingsWindowServices services(f.page.h);
+    const std::unique_ptr<SettingsWindow> made = makeSettingsWindow(*f.page.model, *f.page.receiver, services.setup());
+    SettingsWindow& window = *made;
+    ASSERT_NE(qobject_cast<PaletteView*>(window.view().paletteSlot().content()), nullptr);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_GE(window.view().paletteSlot().width(), SettingsView::kPaletteWidth.minimum);
+    services.noFeed();
     test::saveScreenshot(window, QStringLiteral("settings-window-toolbox"));
 }
 

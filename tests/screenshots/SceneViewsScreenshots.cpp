@@ -15,6 +15,7 @@
 #include "support/FakeHttpGet.h"
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
+#include "support/SettingsWindowServices.h"
 #include "support/Screenshot.h"
 #include "support/WaitingPads.h"
 
@@ -137,11 +138,12 @@ TEST_F(SceneViewsScreenshots, DevicePickerWithoutAndWithPads)
 TEST_F(SceneViewsScreenshots, WindowWithTheBannerForTwoWaitingPadsAndTheAdvertFooter)
 {
     Receiver& r = start();
-    AdBannerStore adverts(http, h.time, std::nullopt);
-    SettingsWindow window(*model, r, h.defaults);
-    installSceneViews(window.view(), r, {dock.get(), &apps, &h.workspace, &adverts});
+    SettingsWindowServices services(h);
+    std::unique_ptr<SettingsWindow> made = makeSettingsWindow(*model, r, services.setup());
+    SettingsWindow& window = *made;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    services.noFeed();
     auto a = waitingPad(r, "Anna の iPhone", "dev-a");
     auto b = waitingPad(r, "研究室の iPad", "dev-b");
     QApplication::processEvents();

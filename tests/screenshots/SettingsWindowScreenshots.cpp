@@ -6,15 +6,12 @@
 #include "gui/settings/SettingsView.h"
 #include "gui/settings/SettingsWindow.h"
 #include "gui/settings/SidebarView.h"
-#include "support/FakeHttpGet.h"
-#include "support/FakeTaskbarEntries.h"
-#include "support/FakeToolboxItems.h"
-#include "support/PaletteFixture.h"
 #include "support/ReceiverHarness.h"
 #include "support/Screenshot.h"
+#include "support/SettingsWindowServices.h"
 #include "support/WaitingPads.h"
-#include "toolbox/ToolboxResolver.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QPainter>
@@ -25,6 +22,7 @@
 namespace corvane {
 namespace {
 
+// The whole window as the program makes it (every pane and service), at its default size.
 class SettingsWindowScreenshots : public ::testing::Test {
 protected:
     void open(const std::optional<PadConfig>& stored)
@@ -32,15 +30,21 @@ protected:
         if (stored)
             h.store(*stored);
         Receiver& r = h.start();
-        model = std::make_unique<SettingsModel>(r, h.time, toolbox);
-        window = std::make_unique<SettingsWindow>(*model, r, h.defaults);
+        model = std::make_unique<SettingsModel>(r, h.time, services.toolbox);
+        window = makeSettingsWindow(*model, r, services.setup());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        services.noFeed();
         ASSERT_EQ(window->size(), QSize(SettingsWindow::kWidth, SettingsWindow::kHeight));
+        SettingsView& view = window->view();
+        ASSERT_NE(view.sidebar().addMenuSlot().content(), nullptr);
+        ASSERT_NE(view.sidebar().devicePickerSlot().content(), nullptr);
+        ASSERT_NE(view.paletteSlot().content(), nullptr);
+        ASSERT_NE(view.adBannerSlot().content(), nullptr);
     }
 
     test::ReceiverHarness h;
-    test::FakeToolboxItems toolbox;
+    test::SettingsWindowServices services{h};
     std::unique_ptr<SettingsModel> model;
     std::unique_ptr<SettingsWindow> window;
 };
@@ -71,6 +75,10 @@ TEST_F(SettingsWindowScreenshots, StarterWithAnUnnamedScene)
     EXPECT_EQ(rows.back().name, QStringLiteral("（名前なし）"));
     EXPECT_TRUE(rows.back().selected);
     EXPECT_TRUE(rows.front().isDefault);
+    // The new scene has no page yet (as a pad may send one): the canvas offers a page.
+    auto* canvas = qobject_cast<CanvasView*>(window->view().canvasSlot().content());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->emptyTitle().text(), CanvasView::kNoPageTitle);
     test::saveScreenshot(*window, QStringLiteral("settings-window-starter-unnamed"));
 }
 
@@ -106,23 +114,13 @@ TEST(SettingsWindow, EveryPaneAtTheDefaultAndTheMinimumSize)
     auto* h = new test::ReceiverHarness;
     Receiver& r = h->start(); // nothing stored: the Japanese starter configuration
     test::padsMustPair(r);
-    auto* custom = new ToolboxCustom(h->defaults, h->wall);
-    auto* apps = new test::FakeApplications;
-    apps->add("/usr/share/applications/com.obsproject.Studio.desktop", {"com.obsproject.Studio", "OBS Studio", "obs", ""});
-    apps->add("/usr/share/applications/org.gnome.Calculator.desktop", {"org.gnome.Calculator", "電卓", "calc", ""});
-    apps->icons["obs"] = test::letterIcon(QColor(0x30, 0x30, 0x38), QLatin1Char('O'));
-    apps->icons["calc"] = test::letterIcon(QColor(0x35, 0x84, 0xE4), QLatin1Char('='));
-    auto* toolbox = new ToolboxResolver(*custom, *apps);
-    auto* dock = new DockSetting(h->defaults, h->time);
-    auto* taskbar = new test::FakeTaskbarEntries;
-    auto* http = new test::FakeHttpGet;
-    auto* adverts = new AdBannerStore(*http, h->time, AdBannerStore::feedURL("ads.example"));
-    const SettingsWindowSetup setup{h->time, *toolbox, h->defaults, dock, taskbar, custom, apps, &h->workspace, adverts};
+    auto* services = new test::SettingsWindowServices(*h);
+    const SettingsWindowSetup setup = services->setup();
     showSettingsWindow(r, setup);
     SettingsWindow* window = settingsWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    http->answer(std::nullopt); // no feed: the built-in adverts
+    services->noFeed();
 
     SettingsModel& model = window->model();
     ASSERT_NE(model.currentPage(), nullptr);

@@ -38,6 +38,7 @@ inline const std::map<std::string, XKey>& usKeys()
         {"v", {55, 'v', Qt::Key_V, "v", 0, "V", 0, 9}},
         {"q", {24, 'q', Qt::Key_Q, "q", 0, "Q", 0, 12}},
         {"s", {39, 's', Qt::Key_S, "s", 0, "S", 0, 1}},
+        {"w", {25, 'w', Qt::Key_W, "w", 0, "W", 0, 13}},
         {"z", {52, 'z', Qt::Key_Z, "z", 0, "Z", 0, 6}},
         {"1", {10, '1', Qt::Key_1, "1", Qt::Key_Exclam, "!", 0, 18}},
         {"4", {13, '4', Qt::Key_4, "4", Qt::Key_Dollar, "$", 0, 21}},

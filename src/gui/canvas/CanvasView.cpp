@@ -171,14 +171,14 @@ CanvasView::CanvasView(SettingsModel& model, const ShortcutCatalog& catalog, QWi
         icon->setPixmap(settingsSymbol("square.grid.3x3", 44, secondaryTextColor()));
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
-        auto* title = plainLabel(kEmptyTitle);
+        auto* title = emptyTitle_ = plainLabel(kEmptyTitle);
         QFont titleFont = title->font();
         titleFont.setBold(true);
         titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
         title->setFont(titleFont);
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        auto* description = plainLabel(kEmptyDescription);
+        auto* description = emptyDescription_ = plainLabel(kEmptyDescription);
         description->setWordWrap(true);
         description->setAlignment(Qt::AlignCenter);
         QPalette secondary = description->palette();
@@ -202,9 +202,12 @@ CanvasView::CanvasView(SettingsModel& model, const ShortcutCatalog& catalog, QWi
             });
         }
         fromCatalogue_->setMenu(catalogueMenu_);
-        for (QPushButton* button : {newScene_, fromCatalogue_})
+        newPage_ = new QPushButton(kNewPage);
+        connect(newPage_, &QPushButton::clicked, this, [this] { model_.addPage(); });
+        for (QPushButton* button : {newScene_, fromCatalogue_, newPage_})
             button->setMinimumSize(button->sizeHint().width() + 24, 30);
         actions->addWidget(fromCatalogue_);
+        actions->addWidget(newPage_);
         actions->addStretch(1);
         column->addLayout(actions);
         column->addStretch(2);
@@ -270,7 +273,17 @@ void CanvasView::chooseContent()
         break;
     }
     case Content::page: stack_->setCurrentWidget(pagePage_); break;
-    case Content::empty: stack_->setCurrentWidget(emptyPage_); break;
+    case Content::empty: {
+        const auto index = model_.profileIndex();
+        const bool pageless = index && model_.draft().profiles[*index].pages.empty();
+        emptyTitle_->setText(pageless ? kNoPageTitle : kEmptyTitle);
+        emptyDescription_->setText(pageless ? kNoPageDescription : kEmptyDescription);
+        newScene_->setVisible(!pageless);
+        fromCatalogue_->setVisible(!pageless);
+        newPage_->setVisible(pageless);
+        stack_->setCurrentWidget(emptyPage_);
+        break;
+    }
     }
     notice_->raise();
 }

@@ -36,6 +36,10 @@ public:
         QStringLiteral("空のシーンから作るか、ショートカット集のよく使う物を入れたシーンを作ります。");
     static inline const QString kNewScene = QStringLiteral("空のシーンを作る");
     static inline const QString kFromCatalogue = QStringLiteral("ショートカット集から作る");
+    // A selected scene without pages (one a pad or a file gave) is no missing scene: it offers a page.
+    static inline const QString kNoPageTitle = QStringLiteral("このシーンにはページがありません");
+    static inline const QString kNoPageDescription = QStringLiteral("空のページを足すと、ここにボタンを並べられます。");
+    static inline const QString kNewPage = QStringLiteral("空のページを足す");
     static constexpr int kFolderColumns = 4;
     static constexpr double kFolderCell = 64;
     static constexpr std::size_t kCatalogueSceneSize = 15;
@@ -58,6 +62,8 @@ public:
     QLabel& folderTitle() const { return *folderTitle_; }
     QPushButton& newSceneButton() const { return *newScene_; }
     QPushButton& catalogueButton() const { return *fromCatalogue_; }
+    QPushButton& newPageButton() const { return *newPage_; }
+    QLabel& emptyTitle() const { return *emptyTitle_; }
     QMenu& catalogueMenu() const { return *catalogueMenu_; }
     // The notice capsule: shown while the model has a notice (and while it fades out).
     QLabel& noticeCapsule() const { return *notice_; }
@@ -84,7 +90,10 @@ private:
     QScrollArea* frameArea_ = nullptr;
     DeviceFrame* frame_ = nullptr;
     PageBar* pageBar_ = nullptr;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptyDescription_ = nullptr;
     QPushButton* newScene_ = nullptr;
+    QPushButton* newPage_ = nullptr;
     QPushButton* fromCatalogue_ = nullptr;
     QMenu* catalogueMenu_ = nullptr;
     QLabel* notice_ = nullptr;

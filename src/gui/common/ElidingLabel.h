@@ -1,39 +1,27 @@
 #pragma once
-// One line of plain text that shows as much as its width holds and ends in "…" when cut; the
-// whole text stays its tooltip and accessible name. It takes the width its layout gives it.
+// One line of outside text (a pad's name) that shows as much as its width holds and ends in "…"
+// when cut, between whole characters; the whole text is its tooltip then and always its accessible
+// name. It takes the room it is given and never widens its window.
 
 #include <QLabel>
-
-#include <algorithm>
 
 namespace corvane {
 
 class ElidingLabel : public QLabel {
+    Q_OBJECT
 public:
-    explicit ElidingLabel(QWidget* parent = nullptr) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
+    explicit ElidingLabel(QWidget* parent = nullptr);
 
-    void setFullText(const QString& text)
-    {
-        full_ = text;
-        setToolTip(text);
-        setAccessibleName(text);
-        apply();
-    }
-    const QString& fullText() const { return full_; }
+    // Shown as plain text.
+    void setFullText(const QString& text);
+    QString fullText() const { return full_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        apply();
-    }
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void apply() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()))); }
+    void elide();
 
     QString full_;
 };

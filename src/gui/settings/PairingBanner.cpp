@@ -2,6 +2,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/Receiver.h"
+#include "gui/common/ElidingLabel.h"
 #include "gui/common/SettingsSymbols.h"
 #include "gui/common/TextStyles.h"
 
@@ -17,28 +18,6 @@ namespace {
 
 constexpr int kSymbolSize = 30;
 constexpr int kCodePixels = 40;
-
-// One line that shows as much of its text as its width holds.
-class ElidingLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text)
-    {
-        full_ = text;
-        apply();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        apply();
-    }
-
-private:
-    void apply() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()))); }
-    QString full_;
-};
 
 } // namespace
 
@@ -63,12 +42,9 @@ PairingBanner::PairingBanner(const Receiver& receiver, QWidget* parent) : QWidge
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    titleLabel_ = new ElidingLabel;
-    titleLabel_->setTextFormat(Qt::PlainText);
-    titleLabel_->setFont(textStyle::headline(font()));
     // Takes the room it is given and no more: a long name is cut, never widens the window.
-    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titleLabel_->setMinimumWidth(0);
+    titleLabel_ = new ElidingLabel;
+    titleLabel_->setFont(textStyle::headline(font()));
     texts->addWidget(titleLabel_);
     QLabel* instruction = textStyle::label(kInstruction, textStyle::callout(font()));
     instruction->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -94,10 +70,14 @@ PairingBanner::PairingBanner(const Receiver& receiver, QWidget* parent) : QWidge
 void PairingBanner::refresh()
 {
     const auto& waiting = receiver_.waitingForPairing();
-    setVisible(!waiting.empty());
+    // Made before it is put in its place: shown on its own it would open as a window.
+    if (waiting.empty())
+        hide();
+    else if (!isWindow())
+        show();
     title_ = waiting.empty() ? QString() : waitingText(waiting);
     code_->setText(QString::fromStdString(receiver_.pairingCode()));
-    static_cast<ElidingLabel*>(titleLabel_)->setFullText(title_);
+    titleLabel_->setFullText(title_);
 }
 
 void PairingBanner::changeEvent(QEvent* event)
@@ -105,6 +85,8 @@ void PairingBanner::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         drawSymbol();
+    else if (event->type() == QEvent::ParentChange && code_ != nullptr)
+        refresh();
 }
 
 void PairingBanner::drawSymbol()

@@ -9,6 +9,7 @@ class QLabel;
 
 namespace corvane {
 
+class ElidingLabel;
 class Receiver;
 
 class PairingBanner : public QWidget {
@@ -23,7 +24,7 @@ public:
 
     // The whole line, before it is cut to fit.
     QString title() const { return title_; }
-    QLabel* titleLabel() const { return titleLabel_; }
+    ElidingLabel* titleLabel() const { return titleLabel_; }
     QLabel* code() const { return code_; }
 
 protected:
@@ -37,7 +38,7 @@ private:
     const Receiver& receiver_;
     QString title_;
     QLabel* symbol_ = nullptr;
-    QLabel* titleLabel_ = nullptr;
+    ElidingLabel* titleLabel_ = nullptr;
     QLabel* code_ = nullptr;
 };
 

@@ -26,6 +26,8 @@ SettingsKeyMonitor::SettingsKeyMonitor(QWidget& window, SettingsKeyCommands comm
 {
     if (!commands_.beep)
         commands_.beep = [] { QApplication::beep(); };
+    if (!commands_.closeWindow)
+        commands_.closeWindow = [this] { window_.close(); };
     if (auto* app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
@@ -61,9 +63,14 @@ bool SettingsKeyMonitor::handleKeyPress(const QKeyEvent& event)
 {
     if (KeyCapture::isCapturing())
         return false; // the recorder gets Delete and Ctrl+Z like any other key
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & kCommandModifiers;
+    // A window command, as Linux programs close with Ctrl+W: it answers in text fields too.
+    if (event.key() == Qt::Key_W && (modifiers == Qt::ControlModifier || modifiers == Qt::MetaModifier)) {
+        commands_.closeWindow();
+        return true;
+    }
     if (textInputHasFocus())
         return false; // they edit the text
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & kCommandModifiers;
     const bool capsLock = (event.nativeModifiers() & kNativeLockMask) != 0;
 
     if ((event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete) && modifiers == Qt::NoModifier

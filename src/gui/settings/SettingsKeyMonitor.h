@@ -1,8 +1,9 @@
 #pragma once
 // The settings window's own key commands: Delete and Forward Delete remove the selected control,
-// Ctrl+Z or Super+Z (Command) bring the last removed one back. They apply to key presses bound
-// for the settings window itself (not its dialogs, not other windows), and stand aside while a
-// shortcut is being recorded or a text field has the focus.
+// Ctrl+Z or Super+Z (Command) bring the last removed one back, Ctrl+W or Super+W close the window.
+// They apply to key presses bound for the settings window itself (not its dialogs, not other
+// windows), and stand aside while a shortcut is being recorded; all but closing stand aside while
+// a text field has the focus.
 
 #include <QObject>
 
@@ -23,6 +24,8 @@ struct SettingsKeyCommands {
     std::function<bool()> undoRemove;
     // Played when there was nothing to undo; QApplication::beep when unset.
     std::function<void()> beep;
+    // Closes the window; QWidget::close when unset.
+    std::function<void()> closeWindow;
 };
 
 class SettingsKeyMonitor : public QObject {

@@ -58,6 +58,7 @@ SettingsWindow::SettingsWindow(SettingsModel& model, Receiver& receiver, UserDef
     commands.selectedControl = [this] { return model_.controlId(); };
     commands.removeControlWithNotice = [this](const std::string& id) { model_.removeControlWithNotice(id); };
     commands.undoRemove = [this] { return model_.undoRemove(); };
+    commands.closeWindow = [this] { close(); };
     keyMonitor_ = std::make_unique<SettingsKeyMonitor>(*this, std::move(commands));
 
     frameSave_ = new QTimer(this);
@@ -85,6 +86,35 @@ void SettingsWindow::restoreFrame()
         restoreGeometry(bytes); // unreadable bytes leave the centred frame
     }
     restoring_ = false;
+}
+
+void SettingsWindow::fitToScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (screen == nullptr)
+        screen = this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The desktop's frame around the window, once it is known (none before the first showing).
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+    const QSize size = inner.size().boundedTo(room.size().shrunkBy(frame)).expandedTo(minimumSizeHint());
+    QRect placed(outer.topLeft(), size.grownBy(frame));
+    // Moved in from the right and the bottom first: a window larger than the room (at its
+    // minimum size) keeps its title bar and left edge on the screen.
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.left() < room.left())
+        placed.moveLeft(room.left());
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    resize(size);
+    move(placed.topLeft());
 }
 
 void SettingsWindow::saveFrame()
@@ -134,9 +164,13 @@ void SettingsWindow::followDock(DockSetting& dock, TaskbarEntries& taskbar)
 
 void SettingsWindow::showEvent(QShowEvent* event)
 {
-    // A hidden window loses its state to the window manager; it is set again before it is mapped.
-    if (dock_ != nullptr && !event->spontaneous())
-        taskbar_->setShown(winId(), dock_->showInDock());
+    if (!event->spontaneous()) {
+        // A hidden window loses its state to the window manager; it is set again before it is mapped.
+        if (dock_ != nullptr)
+            taskbar_->setShown(winId(), dock_->showInDock());
+        // The stored or centred frame may be of another screen, or larger than this one.
+        fitToScreen();
+    }
     QMainWindow::showEvent(event);
 }
 
@@ -155,25 +189,32 @@ void SettingsWindow::bringToFront()
     });
 }
 
+std::unique_ptr<SettingsWindow> makeSettingsWindow(SettingsModel& model, Receiver& receiver,
+    const SettingsWindowSetup& setup)
+{
+    auto window = std::make_unique<SettingsWindow>(model, receiver, setup.defaults);
+    SettingsView& view = window->view();
+    installSceneViews(view, receiver, {setup.dock, setup.applications, setup.workspace, setup.adverts});
+    if (setup.dock != nullptr && setup.taskbar != nullptr)
+        window->followDock(*setup.dock, *setup.taskbar);
+    if (setup.custom != nullptr && setup.applications != nullptr) {
+        auto* palette = new PaletteView(model, *setup.custom, *setup.applications, ShortcutCatalog::shared(),
+            ActionEditorServices::of(receiver, setup.toolbox));
+        palette->setScenes(view.obsScenes());
+        QObject::connect(&view, &SettingsView::obsListsChanged, palette,
+            [palette, &view] { palette->setScenes(view.obsScenes()); });
+        view.paletteSlot().setContent(palette);
+    }
+    return window;
+}
+
 void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup)
 {
     SettingsEditor& e = editor();
     if (!e.window) {
         if (!e.model)
             e.model = new SettingsModel(receiver, setup.scheduler, setup.toolbox);
-        e.window = new SettingsWindow(*e.model, receiver, setup.defaults);
-        installSceneViews(e.window->view(), receiver, {setup.dock, setup.applications, setup.workspace, setup.adverts});
-        if (setup.dock != nullptr && setup.taskbar != nullptr)
-            e.window->followDock(*setup.dock, *setup.taskbar);
-        if (setup.custom != nullptr && setup.applications != nullptr) {
-            SettingsView& view = e.window->view();
-            auto* palette = new PaletteView(*e.model, *setup.custom, *setup.applications, ShortcutCatalog::shared(),
-                ActionEditorServices::of(receiver, setup.toolbox));
-            palette->setScenes(view.obsScenes());
-            QObject::connect(&view, &SettingsView::obsListsChanged, palette,
-                [palette, &view] { palette->setScenes(view.obsScenes()); });
-            view.paletteSlot().setContent(palette);
-        }
+        e.window = makeSettingsWindow(*e.model, receiver, setup).release();
     }
     e.window->bringToFront();
 }

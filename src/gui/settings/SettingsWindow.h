@@ -2,7 +2,8 @@
 // The settings window: made once, on the first request, with the one editor model of the
 // process; closing it only hides it, and every later request brings the same window (with the
 // same model, selection and undo records) back to the front. Its place and size are kept in the
-// user defaults as they change and restored when it is made again in a later run.
+// user defaults as they change and restored when it is made again in a later run; each time it is
+// shown it is fitted into its screen's available area.
 
 #include <QMainWindow>
 
@@ -46,6 +47,8 @@ public:
     void bringToFront();
     // Stores the frame now.
     void saveFrame();
+    // Makes the window fit inside the available area of its screen (done each time it is shown).
+    void fitToScreen();
     // Keeps the taskbar entry as the "showInDock" switch says (from now on, and each time the
     // window is shown), and comes forward when the switch asks for it.
     void followDock(DockSetting& dock, TaskbarEntries& taskbar);
@@ -87,6 +90,9 @@ struct SettingsWindowSetup {
     AdBannerStore* adverts = nullptr;
 };
 
+// A settings window on `model` with every pane the program gives it (not shown yet).
+std::unique_ptr<SettingsWindow> makeSettingsWindow(SettingsModel& model, Receiver& receiver,
+    const SettingsWindowSetup& setup);
 // Makes the settings window and its model on the first call; on every call brings the window to
 // the front. Main thread only.
 void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup);
