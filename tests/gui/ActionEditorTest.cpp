@@ -404,8 +404,17 @@ protected:
         h.store(config);
         Receiver& receiver = h.start();
         model = std::make_unique<SettingsModel>(receiver, h.time, toolbox);
-        editor = std::make_unique<ActionEditor>(ActionBinding::selectedControl(*model, &PadConfig::Control::action),
-                                                ActionEditorServices::of(receiver, toolbox),
+        // A binding that follows the selection, so one editor serves every control here.
+        ActionBinding selected;
+        selected.get = [this]() -> ActionBinding::Action {
+            const auto ref = model->selectedControlRef();
+            return ref ? ActionBinding::control(*model, *ref, &PadConfig::Control::action).read() : std::nullopt;
+        };
+        selected.set = [this](ActionBinding::Action action) {
+            if (const auto ref = model->selectedControlRef())
+                ActionBinding::control(*model, *ref, &PadConfig::Control::action).write(std::move(action));
+        };
+        editor = std::make_unique<ActionEditor>(selected, ActionEditorServices::of(receiver, toolbox),
                                                 std::vector<std::string>{}, false, true);
         // What the inspector does: a new selection is a new subject; any change is re-read.
         QObject::connect(model.get(), &SettingsModel::controlIdChanged, editor.get(),

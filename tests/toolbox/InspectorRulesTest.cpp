@@ -193,6 +193,13 @@ TEST(TargetChange, KindsInputsMidiAndStrips)
     t = targetForChoice(t, Kind::obsInputVolume);
     EXPECT_EQ(t->input, std::optional<std::string>("Mic"));
     EXPECT_FALSE(targetForChoice(t, std::nullopt));
+    // The kind already there keeps everything, filling in only missing MIDI settings.
+    PadConfig::ValueTarget stray = obs;
+    stray.midi = PadConfig::MidiCC{5, 9, {}, {}, {}};
+    EXPECT_EQ(targetForChoice(stray, Kind::obsInputVolume), stray);
+    PadConfig::ValueTarget bareMidi;
+    bareMidi.kind = Kind::midiCC;
+    EXPECT_EQ(targetForChoice(bareMidi, Kind::midiCC)->midi, (PadConfig::MidiCC{1, 1, {}, {}, {}}));
     EXPECT_EQ(targetForChoice(std::nullopt, Kind::obsInputVolume)->input, std::nullopt);
     EXPECT_EQ(withInput(t, "")->input, std::optional<std::string>(""));
     // Writes to a missing target are dropped.

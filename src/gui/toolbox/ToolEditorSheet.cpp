@@ -126,7 +126,8 @@ ToolEditorSheet::ToolEditorSheet(ToolEditTarget target, std::vector<std::pair<st
     }
     if (destination_->findData(QString::fromStdString(section_)) < 0)
         destination_->setCurrentIndex(-1); // a section no longer offered: nothing chosen yet
-    connect(destination_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // A user's choice, the row shown included (it is what "保存" files under anyway).
+    connect(destination_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             section_ = destination_->itemData(index).toString().toStdString();
         refreshNote();
