@@ -10,6 +10,7 @@
 #include "gui/selection/NumberStepper.h"
 #include "support/FakeChooser.h"
 #include "support/FakeToolboxItems.h"
+#include "support/PopupPick.h"
 #include "support/ReceiverHarness.h"
 #include "support/XcbKeyboard.h"
 
@@ -80,7 +81,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
     }
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    void pick(const QString& label) { editor->kindPicker()->setCurrentIndex(rowOf(editor->kindPicker(), label)); }
+    void pick(const QString& label) { EXPECT_TRUE(test::pickRow(editor->kindPicker(), label)) << label.toStdString(); }
     template <typename T>
     T* field(const char* name)
     {
@@ -152,11 +153,11 @@ TEST_F(ActionEditorTest, PressModeKeepsKeysThePickerDropsThemRepickingKeepsThem)
     EXPECT_EQ(action->keys, a.keys);
     EXPECT_EQ(editor->kindPicker()->currentText(), QStringLiteral("ホットキー（長押しの間）"));
 
-    // Picking the row that is shown again is no choice.
-    const int shown = editor->kindPicker()->currentIndex();
-    emit editor->kindPicker()->activated(shown);
-    editor->kindPicker()->setCurrentIndex(shown);
+    // Picking the row that is shown again keeps what the action holds.
+    const int before = writes;
+    EXPECT_TRUE(test::pickRow(editor->kindPicker(), QStringLiteral("ホットキー（長押しの間）")));
     EXPECT_EQ(action->keys, a.keys);
+    EXPECT_EQ(writes, before);
 
     pick(QStringLiteral("ホットキー"));
     EXPECT_EQ(action, make(Kind::shortcut));
@@ -233,7 +234,7 @@ TEST_F(ActionEditorTest, MidiNoteToCcLeavesNoteAbsent)
     EXPECT_EQ(midi->valueStepper()->label(), QStringLiteral("送る値 127"));
     EXPECT_EQ(midi->numberStepper()->label(), QStringLiteral("CC 番号 1"));
     EXPECT_EQ(midi->help()->text(), QStringLiteral("DAW で MIDI Learn して、このボタン・フェーダーを動かします（MIDI 機器「Corvane (試験)」）"));
-    EXPECT_FALSE(action->midi); // shown, not stored
+    EXPECT_EQ(action->midi, (PadConfig::MidiCC{1, 1, 127, std::nullopt, std::nullopt})); // stored as shown
 
     QTest::mouseClick(midi->noteButton(), Qt::LeftButton);
     ASSERT_TRUE(action->midi);
@@ -272,14 +273,14 @@ TEST_F(ActionEditorTest, MackieButtonsByNameAndStrip)
     EXPECT_FALSE(editor->fieldShown("mcuStrip"));
     EXPECT_EQ(mcu->help()->text(), QStringLiteral("DAW の設定で「Mackie Control」を足し、入力と出力に「Corvane MCU (試験)」を選びます"));
 
-    mcu->buttonPicker()->setCurrentIndex(rowOf(mcu->buttonPicker(), QStringLiteral("ミュート")));
+    EXPECT_TRUE(test::pickRow(mcu->buttonPicker(), QStringLiteral("ミュート")));
     EXPECT_EQ(action->midi->controller, 16);
     EXPECT_TRUE(editor->fieldShown("mcuStrip"));
     mcu->stripStepper()->stepUp();
     mcu->stripStepper()->stepUp();
     EXPECT_EQ(action->midi->controller, 18);
     EXPECT_EQ(mcu->stripStepper()->label(), QStringLiteral("3 本目"));
-    mcu->buttonPicker()->setCurrentIndex(rowOf(mcu->buttonPicker(), QStringLiteral("ソロ")));
+    EXPECT_TRUE(test::pickRow(mcu->buttonPicker(), QStringLiteral("ソロ")));
     EXPECT_EQ(action->midi->controller, 10);
     EXPECT_EQ(action->midi->mcu, true);
     EXPECT_EQ(action->midi->channel, 1);
@@ -290,12 +291,12 @@ TEST_F(ActionEditorTest, VolumePresetAndPercentInput)
     open(ActionEditor::defaultAction("system"));
     auto* keys = field<QComboBox>("systemKey");
     EXPECT_EQ(keys->currentText(), QStringLiteral("音量 +"));
-    EXPECT_FALSE(action->system);
+    EXPECT_EQ(action->system, PadConfig::SystemKey::volumeUp);
     EXPECT_FALSE(editor->fieldShown("percentSlider"));
 
-    keys->setCurrentIndex(rowOf(keys, QStringLiteral("消音")));
+    EXPECT_TRUE(test::pickRow(keys, QStringLiteral("消音")));
     EXPECT_EQ(action->system, PadConfig::SystemKey::mute);
-    keys->setCurrentIndex(rowOf(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
+    EXPECT_TRUE(test::pickRow(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
     EXPECT_EQ(action->percent, 46);
     EXPECT_FALSE(action->system);
     EXPECT_TRUE(editor->fieldShown("percentSlider"));
@@ -324,11 +325,11 @@ TEST_F(ActionEditorTest, VolumePresetAndPercentInput)
     QTest::mouseClick(field<QPushButton>("currentVolume"), Qt::LeftButton);
     EXPECT_EQ(action->percent, 70);
 
-    keys->setCurrentIndex(rowOf(keys, QStringLiteral("音量 \u2212")));
+    EXPECT_TRUE(test::pickRow(keys, QStringLiteral("音量 \u2212")));
     EXPECT_EQ(action->system, PadConfig::SystemKey::volumeDown);
     EXPECT_FALSE(action->percent);
     EXPECT_FALSE(editor->fieldShown("percentSlider"));
-    keys->setCurrentIndex(rowOf(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
+    EXPECT_TRUE(test::pickRow(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
     EXPECT_EQ(action->percent, 30); // unreadable volume
 }
 
@@ -349,23 +350,23 @@ TEST_F(ActionEditorTest, TheObsTargetOutlivesAChangeOfOperation)
     auto* ops = field<QComboBox>("obsOp");
     EXPECT_EQ(ops->currentText(), QStringLiteral("録画 開始/停止"));
     EXPECT_FALSE(editor->fieldShown("obsTarget"));
-    EXPECT_FALSE(action->obs);
+    EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::toggleRecord, std::nullopt}));
 
-    ops->setCurrentIndex(rowOf(ops, QStringLiteral("シーン切り替え")));
+    EXPECT_TRUE(test::pickRow(ops, QStringLiteral("シーン切り替え")));
     EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::setScene, std::nullopt}));
     EXPECT_TRUE(editor->fieldShown("obsTarget"));
     EXPECT_EQ(editor->labelOf("obsTarget"), QStringLiteral("シーン名"));
     EXPECT_TRUE(editor->fieldShown("obsScenes"));
     auto* scenes = field<QComboBox>("obsScenes");
     EXPECT_EQ(scenes->currentIndex(), -1);
-    scenes->setCurrentIndex(1);
+    EXPECT_TRUE(test::pickRow(scenes, QStringLiteral("休憩")));
     EXPECT_EQ(action->obs->target, "休憩");
     EXPECT_EQ(field<QLineEdit>("obsTarget")->text(), QStringLiteral("休憩"));
 
-    ops->setCurrentIndex(rowOf(ops, QStringLiteral("録画 開始/停止")));
+    EXPECT_TRUE(test::pickRow(ops, QStringLiteral("録画 開始/停止")));
     EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::toggleRecord, "休憩"}));
     EXPECT_FALSE(editor->fieldShown("obsTarget"));
-    ops->setCurrentIndex(rowOf(ops, QStringLiteral("音源を指定してミュート")));
+    EXPECT_TRUE(test::pickRow(ops, QStringLiteral("音源を指定してミュート")));
     EXPECT_TRUE(editor->fieldShown("obsTarget"));
     EXPECT_FALSE(editor->fieldShown("obsScenes"));
     EXPECT_EQ(editor->labelOf("obsTarget"), QStringLiteral("音源名"));
@@ -375,7 +376,7 @@ TEST_F(ActionEditorTest, TheObsTargetOutlivesAChangeOfOperation)
     EXPECT_EQ(action->obs->target, ""); // emptied, not absent
 
     open(ActionEditor::defaultAction("obs"));
-    field<QComboBox>("obsOp")->setCurrentIndex(3);
+    EXPECT_TRUE(test::pickRow(field<QComboBox>("obsOp"), QStringLiteral("シーン切り替え")));
     EXPECT_TRUE(editor->fieldShown("obsTarget"));
     EXPECT_FALSE(editor->fieldShown("obsScenes")); // no known scenes
 }
@@ -499,7 +500,7 @@ TEST_F(ActionEditorOnModelTest, WithoutASelectionNothingIsShownOrWritten)
 {
     model->setControlId(std::nullopt);
     EXPECT_EQ(editor->kindPicker()->currentIndex(), -1);
-    editor->kindPicker()->setCurrentIndex(1);
+    EXPECT_TRUE(test::pickRow(editor->kindPicker(), editor->kindPicker()->itemText(1)));
     EXPECT_FALSE(model->dirty());
 }
 

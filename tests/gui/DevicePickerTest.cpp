@@ -4,6 +4,7 @@
 
 #include "core/DockSetting.h"
 #include "editor/SettingsModel.h"
+#include "support/PopupPick.h"
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
 #include "support/WaitingPads.h"
@@ -91,7 +92,9 @@ TEST_F(DevicePickerTest, ShowingASizeStoresNothingAndAStepStoresTheLayout)
 {
     start(onePage({}));
     DevicePicker picker(*model, *h.receiver, nullptr);
-    picker.devices()->setCurrentIndex(3); // "iPad 横", as the user picks it
+    picker.resize(240, 300);
+    picker.show();
+    ASSERT_TRUE(test::pickRow(picker.devices(), QStringLiteral("iPad 横")));
     EXPECT_EQ(model->device(), Device::padLandscape);
     EXPECT_EQ(picker.columns()->value(), 6);
     EXPECT_EQ(picker.rows()->value(), 3);

@@ -10,6 +10,7 @@
 #include "gui/selection/SelectedPanel.h"
 #include "gui/selection/StylePicker.h"
 #include "gui/selection/TargetEditor.h"
+#include "support/PopupPick.h"
 #include "support/FakeChooser.h"
 #include "support/InspectorPage.h"
 #include "support/PngHeader.h"
@@ -123,7 +124,7 @@ TEST_F(InspectorViewTest, EachKindShowsItsRows)
     EXPECT_EQ(fresh->kindPicker()->findText(ActionEditor::kUnset), -1);
     EXPECT_EQ(fresh->kindPicker()->findText(QStringLiteral("なし")), -1);
     // Choosing a kind there gives the button its action: the kind menu goes away.
-    fresh->kindPicker()->setCurrentIndex(fresh->kindPicker()->findText(QStringLiteral("定型文")));
+    ASSERT_TRUE(test::pickRow(fresh->kindPicker(), QStringLiteral("定型文")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(page.control("btn-new")->action);
     EXPECT_EQ(page.control("btn-new")->action->kind, PadConfig::ActionKind::text);
@@ -165,9 +166,7 @@ TEST_F(InspectorViewTest, RemovingAFadersTargetShowsTheStepSectionsIncreaseFirst
     ASSERT_TRUE(inspector().targetEditor());
     // Through the picker's own signal: the rows it sits among are rebuilt while it reports.
     KnobFunctionPicker* function = inspector().functionPicker();
-    const int row = function->findData(QStringLiteral("shortcuts"));
-    function->setCurrentIndex(row);
-    emit function->activated(row);
+    ASSERT_TRUE(test::pickRow(function, QStringLiteral("ショートカットで増減")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(inspector().targetEditor());
     EXPECT_EQ(inspector().sectionTitles(), (QStringList{"上へ 1 目盛り", "下へ 1 目盛り"}));

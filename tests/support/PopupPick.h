@@ -24,8 +24,6 @@ inline bool pickRow(QComboBox* box, const QString& label)
     const QModelIndex index = box->model()->index(row, box->modelColumn(), box->rootModelIndex());
     view->scrollTo(index);
     const QPoint at = view->visualRect(index).center();
-    // The list takes a release only a moment after it opened (a press-drag-release chooses too).
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     return QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
