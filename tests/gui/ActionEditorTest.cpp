@@ -13,6 +13,7 @@
 #include "support/PopupPick.h"
 #include "support/ReceiverHarness.h"
 #include "support/XcbKeyboard.h"
+#include "toolbox/ActionRules.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -44,13 +45,6 @@ Action make(Kind kind)
     Action a;
     a.kind = kind;
     return a;
-}
-
-int rowOf(QComboBox* box, const QString& label)
-{
-    const int i = box->findText(label);
-    EXPECT_GE(i, 0) << label.toStdString();
-    return i;
 }
 
 // An editor over an action the test holds, as the tool sheet's working copy is held.
@@ -379,6 +373,96 @@ TEST_F(ActionEditorTest, TheObsTargetOutlivesAChangeOfOperation)
     EXPECT_TRUE(test::pickRow(field<QComboBox>("obsOp"), QStringLiteral("シーン切り替え")));
     EXPECT_TRUE(editor->fieldShown("obsTarget"));
     EXPECT_FALSE(editor->fieldShown("obsScenes")); // no known scenes
+}
+
+// The row a picker shows is stored when chosen where nothing is stored, and changes nothing
+// where it is; every pick here is a click on the row of the open list.
+TEST_F(ActionEditorTest, TheRowShownStoresWhatItShowsWhereNothingIsStoredAndNothingElse)
+{
+    using Op = OBSCommand::Op;
+    auto with = [](Kind kind, const std::function<void(Action&)>& set) {
+        Action a = make(kind);
+        set(a);
+        return a;
+    };
+    const QString record = QString::fromStdString(OBSCommand::label(Op::toggleRecord));
+    const QString stream = QString::fromStdString(OBSCommand::label(Op::toggleStream));
+    struct Case {
+        const char* what;
+        Action start;
+        const char* picker;
+        QString row;
+        Action after;
+    };
+    const Case cases[] = {
+        {"obs without an operation", make(Kind::obs), "obsOp", record,
+         with(Kind::obs, [](Action& a) { a.obs = OBSCommand{Op::toggleRecord, std::nullopt}; })},
+        {"system without a key", make(Kind::system), "systemKey", QStringLiteral("音量 +"),
+         with(Kind::system, [](Action& a) { a.system = PadConfig::SystemKey::volumeUp; })},
+        {"Mackie note no row has", with(Kind::midiCC, [](Action& a) { a.midi = PadConfig::MidiCC{1, 40, {}, {}, true}; }),
+         "mcuButton", QStringLiteral("再生"),
+         with(Kind::midiCC, [](Action& a) { a.midi = PadConfig::MidiCC{1, 94, {}, {}, true}; })},
+        {"stored operation", with(Kind::obs, [](Action& a) { a.obs = OBSCommand{Op::toggleStream, "x"}; }), "obsOp",
+         stream, with(Kind::obs, [](Action& a) { a.obs = OBSCommand{Op::toggleStream, "x"}; })},
+        {"stored key", with(Kind::system, [](Action& a) { a.system = PadConfig::SystemKey::mute; }), "systemKey",
+         QStringLiteral("消音"), with(Kind::system, [](Action& a) { a.system = PadConfig::SystemKey::mute; })},
+        {"stored preset", with(Kind::system, [](Action& a) { a.percent = 40; }), "systemKey",
+         QStringLiteral("プリVol（指定した音量に瞬時に切り替える）"), with(Kind::system, [](Action& a) { a.percent = 40; })},
+        {"stored mouse", with(Kind::system, [](Action& a) { a.mouse = PadConfig::MouseOp::rightClick; }), "mouse",
+         QString::fromStdString(actionRules::mouseOpLabel(PadConfig::MouseOp::rightClick)),
+         with(Kind::system, [](Action& a) { a.mouse = PadConfig::MouseOp::rightClick; })},
+        {"stored strip button", with(Kind::midiCC, [](Action& a) { a.midi = PadConfig::MidiCC{1, 18, {}, {}, true}; }),
+         "mcuButton", QStringLiteral("ミュート"),
+         with(Kind::midiCC, [](Action& a) { a.midi = PadConfig::MidiCC{1, 18, {}, {}, true}; })},
+        {"stored kind with keys",
+         with(Kind::toggle, [](Action& a) { a.keys = PadConfig::KeyStroke{0, {PadModifier::control}}; }), "kind",
+         QStringLiteral("ホットキーの切り替え"),
+         with(Kind::toggle, [](Action& a) { a.keys = PadConfig::KeyStroke{0, {PadModifier::control}}; })},
+    };
+    for (const Case& c : cases) {
+        open(c.start);
+        writes = 0;
+        QComboBox* picker = field<QComboBox>(c.picker);
+        ASSERT_TRUE(picker) << c.what;
+        EXPECT_EQ(picker->currentText(), c.row) << c.what;
+        EXPECT_TRUE(test::pickRow(picker, c.row)) << c.what;
+        EXPECT_EQ(action, c.after) << c.what;
+        EXPECT_EQ(writes, c.after == c.start ? 0 : 1) << c.what;
+    }
+
+    // A MIDI action without its record: the segment shown stores the record shown, once.
+    open(make(Kind::midiCC));
+    writes = 0;
+    QTest::mouseClick(field<MidiEditor>("midi")->ccButton(), Qt::LeftButton);
+    EXPECT_EQ(action->midi, (PadConfig::MidiCC{1, 1, 127, std::nullopt, std::nullopt}));
+    QTest::mouseClick(field<MidiEditor>("midi")->ccButton(), Qt::LeftButton);
+    EXPECT_EQ(writes, 1);
+}
+
+// Every kind chosen in "動作" holds what its editor shows: choosing any row shown below it then
+// changes nothing.
+TEST_F(ActionEditorTest, EveryKindChosenStoresWhatItsEditorShows)
+{
+    open(std::nullopt, true, {"配信中"});
+    QComboBox* kinds = editor->kindPicker();
+    for (int row = 0; row < kinds->count(); ++row) {
+        const QString label = kinds->itemText(row);
+        ASSERT_TRUE(test::pickRow(kinds, label)) << label.toStdString();
+        settle();
+        EXPECT_EQ(action.toOptional(), ActionEditor::defaultAction(kinds->itemData(row).toString().toStdString()))
+            << label.toStdString();
+        const int before = writes;
+        for (QComboBox* shown : editor->findChildren<QComboBox*>()) {
+            if (shown == kinds || shown->currentIndex() < 0 || !shown->isVisibleTo(editor.get()))
+                continue;
+            EXPECT_TRUE(test::pickRow(shown, shown->currentText())) << label.toStdString();
+            EXPECT_EQ(writes, before) << label.toStdString() << " / " << shown->objectName().toStdString();
+        }
+        if (auto* midi = editor->field<MidiEditor>("midi")) {
+            QTest::mouseClick(midi->ccButton(), Qt::LeftButton);
+            EXPECT_EQ(writes, before) << label.toStdString();
+        }
+    }
 }
 
 // The inspector's use: a slot of the selected control, written through the model, with the

@@ -169,14 +169,20 @@ ToolEditorSheet::~ToolEditorSheet() = default;
 
 void ToolEditorSheet::save()
 {
-    PaletteRules::saveTool(target_, control_, section_, custom_);
+    const bool stored = PaletteRules::saveTool(target_, control_, section_, custom_);
     accept();
+    if (!stored)
+        emit notStored();
 }
 
 void ToolEditorSheet::remove()
 {
-    PaletteRules::deleteTool(target_, custom_);
+    // An entry with neither id has nothing to delete: no write, and nothing failed.
+    const bool hasSomething = target_.entry.toolId || target_.entry.builtInId;
+    const bool stored = PaletteRules::deleteTool(target_, custom_);
     accept();
+    if (hasSomething && !stored)
+        emit notStored();
 }
 
 void ToolEditorSheet::edited()
