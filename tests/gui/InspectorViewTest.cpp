@@ -245,6 +245,9 @@ TEST_F(InspectorViewTest, SizeSegmentsResizeThroughTheModel)
     QTest::mouseClick(segments[0], Qt::LeftButton);
     EXPECT_EQ(page.model->controlSize("knob-daw", PadConfig::DeviceClass::phonePortrait), (GridSpan{1, 1}));
     EXPECT_EQ(segmentTexts(), (QStringList{"*1 マス", "4 マス（2×2）"}));
+    page.model->setDirty(false);
+    QTest::mouseClick(inspector().sizeSegments()[0], Qt::LeftButton); // the size it has: no edit
+    EXPECT_FALSE(page.model->dirty());
 
     // A fader placed at a size its kind does not offer shows no segment chosen.
     page.model->updateLayout(PadConfig::DeviceClass::phonePortrait, [](PadConfig::Layout& l) {

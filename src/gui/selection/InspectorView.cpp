@@ -435,6 +435,9 @@ void InspectorView::addSizePicker(const PadConfig::Control& control)
         const PadConfig::Control* control = model_.selectedControl();
         if (!span || !control)
             return;
+        // The size it has on this class already: nothing to change.
+        if (model_.controlSize(control->id, model_.device()) == *span)
+            return;
         model_.setControlSize(control->id, span->w, span->h);
     });
     form_->addRow(rowLabel(QStringLiteral("大きさ"), row), row);
