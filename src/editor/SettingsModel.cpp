@@ -173,6 +173,41 @@ const SettingsModel::Control* SettingsModel::openFolderControl() const
     return findControl(folderPath_.back(), page->controls);
 }
 
+namespace {
+
+const PadConfig::Page* pageAt(const PadConfig& draft, const std::string& profileId, const std::string& pageId)
+{
+    auto profile = std::find_if(draft.profiles.begin(), draft.profiles.end(),
+                                [&](const PadConfig::Profile& p) { return p.id == profileId; });
+    if (profile == draft.profiles.end())
+        return nullptr;
+    auto page = std::find_if(profile->pages.begin(), profile->pages.end(),
+                             [&](const PadConfig::Page& p) { return p.id == pageId; });
+    return page == profile->pages.end() ? nullptr : &*page;
+}
+
+} // namespace
+
+std::optional<SettingsModel::ControlRef> SettingsModel::selectedControlRef() const
+{
+    if (!selectedControl())
+        return std::nullopt;
+    return ControlRef{*profileId_, *pageId_, *controlId_};
+}
+
+std::optional<SettingsModel::ControlRef> SettingsModel::refOnCurrentPage(const std::string& id) const
+{
+    if (!currentPage())
+        return std::nullopt;
+    return ControlRef{*profileId_, *pageId_, id};
+}
+
+const SettingsModel::Control* SettingsModel::controlAt(const ControlRef& ref) const
+{
+    const PadConfig::Page* page = pageAt(draft_, ref.profileId, ref.pageId);
+    return page ? findControl(ref.controlId, page->controls) : nullptr;
+}
+
 void SettingsModel::openFolder(const std::string& folderId)
 {
     auto path = folderPath_;
@@ -237,6 +272,15 @@ void SettingsModel::updateSelectedControl(const std::function<void(Control&)>& c
         return;
     updateControl(*controlId_, page->controls, change);
     edited();
+}
+
+bool SettingsModel::updateControlAt(const ControlRef& ref, const std::function<void(Control&)>& change)
+{
+    auto* page = const_cast<PadConfig::Page*>(pageAt(draft_, ref.profileId, ref.pageId));
+    if (!page || !updateControl(ref.controlId, page->controls, change))
+        return false;
+    edited();
+    return true;
 }
 
 void SettingsModel::updateFolderChildren(const std::function<void(Controls&)>& change)
@@ -802,14 +846,17 @@ bool SettingsModel::dropIntoFolder(const DragPayload& payload, std::int64_t inde
                                                                             : resolveItem(payload.id);
     if (!control)
         return false;
-    // A child on that cell makes room through a removal with an undo record.
-    std::optional<std::string> replaced;
-    if (folder->children && index >= 0 && at < folder->children->size())
-        replaced = (*folder->children)[at].id;
-    if (replaced)
-        removeControl(*replaced);
+    // A child on that cell is replaced in its place, with an undo record. It is taken by its
+    // position: a control elsewhere on the page with the same id (ids read from a file need not
+    // be unique) stays where it is.
+    const bool replacing = folder->children && index >= 0 && at < folder->children->size();
+    if (replacing)
+        pushRemoved({*profileId_, *pageId_, (*folder->children)[at], at, folder->id, {}});
     updateFolderChildren([&](Controls& children) {
-        children.insert(children.begin() + static_cast<std::ptrdiff_t>(std::min(at, children.size())), *control);
+        if (replacing && at < children.size())
+            children[at] = *control;
+        else
+            children.insert(children.begin() + static_cast<std::ptrdiff_t>(std::min(at, children.size())), *control);
     });
     setControlId(control->id);
     return true;

@@ -76,6 +76,15 @@ public:
     Scheduler& scheduler() const { return scheduler_; }
     const ToolboxItems& toolbox() const { return toolbox_; }
 
+    // Where a control lies: its scene, page and id. An edit made for a control carries it, so
+    // one that lands after the selection moved on still reaches that control and no other.
+    struct ControlRef {
+        std::string profileId;
+        std::string pageId;
+        std::string controlId;
+        bool operator==(const ControlRef&) const = default;
+    };
+
     // Selection, written by the views. A new page id empties the folder path.
     void setProfileId(std::optional<std::string> id);
     void setPageId(std::optional<std::string> id);
@@ -95,6 +104,12 @@ public:
     const PadConfig::Page* currentPage() const;
     const Control* selectedControl() const;
     const Control* openFolderControl() const;
+    // The selected control's place; none while no control of the current page is selected.
+    std::optional<ControlRef> selectedControlRef() const;
+    // The place of the control `id` on the current page; none without a current page.
+    std::optional<ControlRef> refOnCurrentPage(const std::string& id) const;
+    // The control at that place (the first match in document order), wherever the selection is.
+    const Control* controlAt(const ControlRef& ref) const;
     // Depth first: a control's children are searched before its next sibling.
     static const Control* findControl(const std::string& id, const Controls& controls);
 
@@ -105,6 +120,9 @@ public:
     // Edits of controls. Both mark the draft dirty also when nothing matched.
     void updateSelectedControl(const std::function<void(Control&)>& change);
     void updateFolderChildren(const std::function<void(Controls&)>& change);
+    // Edits the control at that place; an edit for a control that is gone changes nothing and
+    // is no edit (false).
+    bool updateControlAt(const ControlRef& ref, const std::function<void(Control&)>& change);
     static bool updateControl(const std::string& id, Controls& controls, const std::function<void(Control&)>& change);
     static bool updateChildren(const std::string& folderId, Controls& controls,
                                const std::function<void(Controls&)>& change);

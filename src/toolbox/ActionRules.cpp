@@ -71,6 +71,14 @@ std::optional<Action> defaultAction(std::string_view tag)
         a.url = "https://";
     } else if (auto kind = fromRawValue<ActionKind>(tag)) {
         a.kind = *kind;
+        // What the kind's editor shows first is what is stored: a bare action of these kinds
+        // would show a choice that does nothing on the pad.
+        if (a.kind == ActionKind::system)
+            a.system = PadConfig::SystemKey::volumeUp;
+        else if (a.kind == ActionKind::obs)
+            a.obs = OBSCommand{OBSCommand::Op::toggleRecord, std::nullopt};
+        else if (a.kind == ActionKind::midiCC)
+            a.midi = PadConfig::MidiCC{1, 1, 127, std::nullopt, std::nullopt};
     } else {
         return std::nullopt;
     }

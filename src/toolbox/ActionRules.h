@@ -32,7 +32,9 @@ const std::vector<KindRow>& kindRows();
 // The picker's row for an action; "none" for no action, "unknown" for a kind this version does
 // not know (no row).
 std::string kindTag(const std::optional<PadConfig::Action>& action);
-// The fresh action a row stands for; none for "none" and for a tag that is no kind.
+// The fresh action a row stands for, holding what its editor first shows (the first key of the
+// Mac basics, the first OBS operation, MIDI channel 1, controller 1, value 127); none for "none"
+// and for a tag that is no kind.
 std::optional<PadConfig::Action> defaultAction(std::string_view tag);
 
 // One row of the key picker "キー" of the Mac basics.

@@ -1,5 +1,7 @@
 #include "toolbox/KnobFunction.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -70,6 +72,46 @@ KnobFunction currentKnobFunction(const PadConfig::Control& control)
     case Target::Kind::unknown: return KnobFunction::shortcuts;
     }
     return KnobFunction::shortcuts;
+}
+
+void chooseKnobFunction(PadConfig::Control& control, KnobFunction function)
+{
+    const bool unknownTarget = control.target && control.target->kind == Target::Kind::unknown;
+    if (currentKnobFunction(control) != function || unknownTarget) {
+        applyKnobFunction(control, function);
+        return;
+    }
+    std::optional<Target>& target = control.target;
+    switch (function) {
+    case KnobFunction::volume:
+        if (!control.statusKey)
+            control.statusKey = "system.volume";
+        break;
+    case KnobFunction::obs:
+        if (!target->input)
+            target->input = "";
+        break;
+    case KnobFunction::midi:
+        if (!target->midi)
+            target->midi = PadConfig::MidiCC{1, 1, std::nullopt, std::nullopt, std::nullopt};
+        break;
+    case KnobFunction::daw:
+        if (!target->midi)
+            target->midi = PadConfig::MidiCC{1, 0, std::nullopt, std::nullopt, std::nullopt};
+        if (!control.statusKey)
+            control.statusKey = "mcu.fader." + std::to_string(std::clamp<std::int64_t>(target->midi->channel, 1, 9));
+        break;
+    case KnobFunction::shortcuts:
+        if (!control.increase && !control.decrease) {
+            control.increase = shortcut(24);
+            control.decrease = shortcut(27);
+        }
+        break;
+    case KnobFunction::brightness:
+    case KnobFunction::scrollV:
+    case KnobFunction::scrollH:
+        break;
+    }
 }
 
 void applyKnobFunction(PadConfig::Control& control, KnobFunction function)

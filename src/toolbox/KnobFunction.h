@@ -31,4 +31,11 @@ KnobFunction currentKnobFunction(const PadConfig::Control& control);
 // shortcuts fill both step actions with ⌘= / ⌘- when neither is set.
 void applyKnobFunction(PadConfig::Control& control, KnobFunction function);
 
+// A choice in the picker "機能": another function is applied; the function shown already keeps
+// every setting it has (strip, input, MIDI numbers, step actions) and only gains what it lacks
+// (the status key of the volume or the strip, an empty input name, channel 1 with controller 1
+// or strip 1, ⌘= / ⌘- when both step actions are missing). A target this version does not know
+// reads as the shortcuts and is replaced by them.
+void chooseKnobFunction(PadConfig::Control& control, KnobFunction function);
+
 } // namespace corvane

@@ -37,6 +37,8 @@ namespace PaletteRules {
 inline const std::string kAppsTitle = "アプリを開く（Finder や Dock からもドラッグできます）";
 inline const std::string kLibraryTitlePrefix = "ショートカット：";
 inline const std::string kResetCommand = "この分類を初期状態に戻す";
+// The notice and activity line when the user's tools could not be written.
+inline const std::string kToolsNotStored = "道具箱の変更を保存できませんでした";
 // The open groups at start.
 std::vector<std::string> initiallyOpen();
 

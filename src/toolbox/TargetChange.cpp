@@ -15,6 +15,13 @@ OptionalTarget targetForChoice(const OptionalTarget& current, std::optional<Kind
 {
     if (!choice)
         return std::nullopt;
+    if (current && current->kind == *choice) {
+        // The kind already there: kept as it is, with only what it lacks filled in.
+        OptionalTarget kept = current;
+        if (*choice == Kind::midiCC && !kept->midi)
+            kept->midi = PadConfig::MidiCC{1, 1, std::nullopt, std::nullopt, std::nullopt};
+        return kept;
+    }
     PadConfig::ValueTarget next;
     next.kind = *choice;
     if (current)

@@ -15,7 +15,9 @@ using OptionalTarget = std::optional<PadConfig::ValueTarget>;
 bool targetKindHasRow(PadConfig::ValueTarget::Kind kind);
 
 // A new target of that kind (none for "なし"): the input taken over; MIDI settings kept for MIDI
-// CC when there were any, else channel 1, controller 1; no MIDI for the other kinds.
+// CC when there were any, else channel 1, controller 1; no MIDI for the other kinds. The kind
+// the target already has keeps the target as it is, MIDI CC gaining channel 1, controller 1
+// when it has no MIDI settings.
 OptionalTarget targetForChoice(const OptionalTarget& current, std::optional<PadConfig::ValueTarget::Kind> choice);
 OptionalTarget withInput(const OptionalTarget& current, const std::string& input);
 OptionalTarget withMidi(const OptionalTarget& current, const PadConfig::MidiCC& midi);

@@ -774,6 +774,75 @@ TEST_F(SettingsModelTest, DropsIntoTheOpenFolder)
     EXPECT_EQ(m.removedStack().size(), 0u);
 }
 
+// Ids read from a file need not be unique: a folder child may share a top-level control's id.
+TEST_F(SettingsModelTest, ADropOnAFolderChildWithATopLevelNamesakeReplacesTheChild)
+{
+    PadConfig config = configuration();
+    auto& controls = config.profiles[0].pages[0].controls;
+    auto folder = std::find_if(controls.begin(), controls.end(), [](const PadConfig::Control& c) { return c.id == "F"; });
+    ASSERT_NE(folder, controls.end());
+    PadConfig::Control twin("B1");
+    twin.title = "Inner B1";
+    PadConfig::Control again("F2");
+    again.title = "Second F2";
+    folder->children = std::vector<PadConfig::Control>{(*folder->children)[0], twin, (*folder->children)[1], again};
+    auto& m = start(config);
+    m.setFolderPath({"F"});
+    const std::vector<std::string> topBefore = topIds();
+    const PadConfig::Layout layoutBefore = layout(DC::phonePortrait);
+
+    ASSERT_TRUE(m.dropIntoFolder(DragPayload::palette("mute"), 1));
+    const auto ids = childIds("F");
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids[0], "F1");
+    EXPECT_EQ(ids[1], *m.controlId()); // in the child's place
+    EXPECT_EQ(ids[2], "F2");
+    EXPECT_EQ(topIds(), topBefore); // the top-level B1 stays, and so does its cell
+    EXPECT_EQ(layout(DC::phonePortrait), layoutBefore);
+    ASSERT_EQ(m.removedStack().size(), 1u);
+    EXPECT_EQ(m.removedStack().back().control.title, "Inner B1");
+    EXPECT_TRUE(m.undoRemove());
+    EXPECT_EQ(childIds("F"), (std::vector<std::string>{"F1", "B1", ids[1], "F2", "F2"}));
+
+    // A repeated child id moves the first of them.
+    ASSERT_TRUE(m.dropIntoFolder(DragPayload::control("F2"), 0));
+    const PadConfig::Control* folderNow = SettingsModel::findControl("F", page().controls);
+    ASSERT_TRUE(folderNow && folderNow->children);
+    EXPECT_EQ((*folderNow->children)[0].id, "F2");
+    EXPECT_NE((*folderNow->children)[0].title, "Second F2");
+    EXPECT_EQ(folderNow->children->back().title, "Second F2");
+}
+
+// An edit carries the place of the control it was made for, not the selection of the moment.
+TEST_F(SettingsModelTest, EditsByPlaceReachThatControlWhereverTheSelectionIs)
+{
+    auto& m = start();
+    m.setControlId("F1");
+    const auto f1 = m.selectedControlRef();
+    ASSERT_TRUE(f1);
+    EXPECT_EQ(*f1, (SettingsModel::ControlRef{"P1", "G1", "F1"}));
+    m.setControlId("B1");
+    EXPECT_TRUE(m.updateControlAt(*f1, [](PadConfig::Control& c) { c.title = "Edited"; }));
+    EXPECT_EQ(m.controlAt(*f1)->title, "Edited");
+    EXPECT_NE(m.selectedControl()->title, "Edited");
+    m.setProfileId("P2"); // another scene selected: the edit still lands on its page
+    EXPECT_TRUE(m.updateControlAt(*f1, [](PadConfig::Control& c) { c.title = "Again"; }));
+    m.setProfileId("P1");
+    m.setPageId("G1");
+    EXPECT_EQ(SettingsModel::findControl("F1", page().controls)->title, "Again");
+
+    const PadConfig before = m.draft();
+    m.setDirty(false);
+    for (const SettingsModel::ControlRef& gone : {SettingsModel::ControlRef{"P1", "G1", "nothing"},
+                                                  SettingsModel::ControlRef{"P1", "H1", "F1"},
+                                                  SettingsModel::ControlRef{"P9", "G1", "F1"}})
+        EXPECT_FALSE(m.updateControlAt(gone, [](PadConfig::Control& c) { c.title = "Lost"; }));
+    EXPECT_EQ(m.draft(), before);
+    EXPECT_FALSE(m.dirty());
+    m.setControlId(std::nullopt);
+    EXPECT_FALSE(m.selectedControlRef());
+}
+
 TEST_F(SettingsModelTest, MovesSwapWithALargerControl)
 {
     auto& m = start();

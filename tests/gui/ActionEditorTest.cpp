@@ -10,8 +10,10 @@
 #include "gui/selection/NumberStepper.h"
 #include "support/FakeChooser.h"
 #include "support/FakeToolboxItems.h"
+#include "support/PopupPick.h"
 #include "support/ReceiverHarness.h"
 #include "support/XcbKeyboard.h"
+#include "toolbox/ActionRules.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -45,13 +47,6 @@ Action make(Kind kind)
     return a;
 }
 
-int rowOf(QComboBox* box, const QString& label)
-{
-    const int i = box->findText(label);
-    EXPECT_GE(i, 0) << label.toStdString();
-    return i;
-}
-
 // An editor over an action the test holds, as the tool sheet's working copy is held.
 class ActionEditorTest : public ::testing::Test {
 protected:
@@ -80,7 +75,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
     }
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    void pick(const QString& label) { editor->kindPicker()->setCurrentIndex(rowOf(editor->kindPicker(), label)); }
+    void pick(const QString& label) { EXPECT_TRUE(test::pickRow(editor->kindPicker(), label)) << label.toStdString(); }
     template <typename T>
     T* field(const char* name)
     {
@@ -152,11 +147,11 @@ TEST_F(ActionEditorTest, PressModeKeepsKeysThePickerDropsThemRepickingKeepsThem)
     EXPECT_EQ(action->keys, a.keys);
     EXPECT_EQ(editor->kindPicker()->currentText(), QStringLiteral("ホットキー（長押しの間）"));
 
-    // Picking the row that is shown again is no choice.
-    const int shown = editor->kindPicker()->currentIndex();
-    emit editor->kindPicker()->activated(shown);
-    editor->kindPicker()->setCurrentIndex(shown);
+    // Picking the row that is shown again keeps what the action holds.
+    const int before = writes;
+    EXPECT_TRUE(test::pickRow(editor->kindPicker(), QStringLiteral("ホットキー（長押しの間）")));
     EXPECT_EQ(action->keys, a.keys);
+    EXPECT_EQ(writes, before);
 
     pick(QStringLiteral("ホットキー"));
     EXPECT_EQ(action, make(Kind::shortcut));
@@ -233,7 +228,7 @@ TEST_F(ActionEditorTest, MidiNoteToCcLeavesNoteAbsent)
     EXPECT_EQ(midi->valueStepper()->label(), QStringLiteral("送る値 127"));
     EXPECT_EQ(midi->numberStepper()->label(), QStringLiteral("CC 番号 1"));
     EXPECT_EQ(midi->help()->text(), QStringLiteral("DAW で MIDI Learn して、このボタン・フェーダーを動かします（MIDI 機器「Corvane (試験)」）"));
-    EXPECT_FALSE(action->midi); // shown, not stored
+    EXPECT_EQ(action->midi, (PadConfig::MidiCC{1, 1, 127, std::nullopt, std::nullopt})); // stored as shown
 
     QTest::mouseClick(midi->noteButton(), Qt::LeftButton);
     ASSERT_TRUE(action->midi);
@@ -272,14 +267,14 @@ TEST_F(ActionEditorTest, MackieButtonsByNameAndStrip)
     EXPECT_FALSE(editor->fieldShown("mcuStrip"));
     EXPECT_EQ(mcu->help()->text(), QStringLiteral("DAW の設定で「Mackie Control」を足し、入力と出力に「Corvane MCU (試験)」を選びます"));
 
-    mcu->buttonPicker()->setCurrentIndex(rowOf(mcu->buttonPicker(), QStringLiteral("ミュート")));
+    EXPECT_TRUE(test::pickRow(mcu->buttonPicker(), QStringLiteral("ミュート")));
     EXPECT_EQ(action->midi->controller, 16);
     EXPECT_TRUE(editor->fieldShown("mcuStrip"));
     mcu->stripStepper()->stepUp();
     mcu->stripStepper()->stepUp();
     EXPECT_EQ(action->midi->controller, 18);
     EXPECT_EQ(mcu->stripStepper()->label(), QStringLiteral("3 本目"));
-    mcu->buttonPicker()->setCurrentIndex(rowOf(mcu->buttonPicker(), QStringLiteral("ソロ")));
+    EXPECT_TRUE(test::pickRow(mcu->buttonPicker(), QStringLiteral("ソロ")));
     EXPECT_EQ(action->midi->controller, 10);
     EXPECT_EQ(action->midi->mcu, true);
     EXPECT_EQ(action->midi->channel, 1);
@@ -290,12 +285,12 @@ TEST_F(ActionEditorTest, VolumePresetAndPercentInput)
     open(ActionEditor::defaultAction("system"));
     auto* keys = field<QComboBox>("systemKey");
     EXPECT_EQ(keys->currentText(), QStringLiteral("音量 +"));
-    EXPECT_FALSE(action->system);
+    EXPECT_EQ(action->system, PadConfig::SystemKey::volumeUp);
     EXPECT_FALSE(editor->fieldShown("percentSlider"));
 
-    keys->setCurrentIndex(rowOf(keys, QStringLiteral("消音")));
+    EXPECT_TRUE(test::pickRow(keys, QStringLiteral("消音")));
     EXPECT_EQ(action->system, PadConfig::SystemKey::mute);
-    keys->setCurrentIndex(rowOf(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
+    EXPECT_TRUE(test::pickRow(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
     EXPECT_EQ(action->percent, 46);
     EXPECT_FALSE(action->system);
     EXPECT_TRUE(editor->fieldShown("percentSlider"));
@@ -324,11 +319,11 @@ TEST_F(ActionEditorTest, VolumePresetAndPercentInput)
     QTest::mouseClick(field<QPushButton>("currentVolume"), Qt::LeftButton);
     EXPECT_EQ(action->percent, 70);
 
-    keys->setCurrentIndex(rowOf(keys, QStringLiteral("音量 \u2212")));
+    EXPECT_TRUE(test::pickRow(keys, QStringLiteral("音量 \u2212")));
     EXPECT_EQ(action->system, PadConfig::SystemKey::volumeDown);
     EXPECT_FALSE(action->percent);
     EXPECT_FALSE(editor->fieldShown("percentSlider"));
-    keys->setCurrentIndex(rowOf(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
+    EXPECT_TRUE(test::pickRow(keys, QStringLiteral("プリVol（指定した音量に瞬時に切り替える）")));
     EXPECT_EQ(action->percent, 30); // unreadable volume
 }
 
@@ -349,23 +344,23 @@ TEST_F(ActionEditorTest, TheObsTargetOutlivesAChangeOfOperation)
     auto* ops = field<QComboBox>("obsOp");
     EXPECT_EQ(ops->currentText(), QStringLiteral("録画 開始/停止"));
     EXPECT_FALSE(editor->fieldShown("obsTarget"));
-    EXPECT_FALSE(action->obs);
+    EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::toggleRecord, std::nullopt}));
 
-    ops->setCurrentIndex(rowOf(ops, QStringLiteral("シーン切り替え")));
+    EXPECT_TRUE(test::pickRow(ops, QStringLiteral("シーン切り替え")));
     EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::setScene, std::nullopt}));
     EXPECT_TRUE(editor->fieldShown("obsTarget"));
     EXPECT_EQ(editor->labelOf("obsTarget"), QStringLiteral("シーン名"));
     EXPECT_TRUE(editor->fieldShown("obsScenes"));
     auto* scenes = field<QComboBox>("obsScenes");
     EXPECT_EQ(scenes->currentIndex(), -1);
-    scenes->setCurrentIndex(1);
+    EXPECT_TRUE(test::pickRow(scenes, QStringLiteral("休憩")));
     EXPECT_EQ(action->obs->target, "休憩");
     EXPECT_EQ(field<QLineEdit>("obsTarget")->text(), QStringLiteral("休憩"));
 
-    ops->setCurrentIndex(rowOf(ops, QStringLiteral("録画 開始/停止")));
+    EXPECT_TRUE(test::pickRow(ops, QStringLiteral("録画 開始/停止")));
     EXPECT_EQ(action->obs, (OBSCommand{OBSCommand::Op::toggleRecord, "休憩"}));
     EXPECT_FALSE(editor->fieldShown("obsTarget"));
-    ops->setCurrentIndex(rowOf(ops, QStringLiteral("音源を指定してミュート")));
+    EXPECT_TRUE(test::pickRow(ops, QStringLiteral("音源を指定してミュート")));
     EXPECT_TRUE(editor->fieldShown("obsTarget"));
     EXPECT_FALSE(editor->fieldShown("obsScenes"));
     EXPECT_EQ(editor->labelOf("obsTarget"), QStringLiteral("音源名"));
@@ -375,9 +370,99 @@ TEST_F(ActionEditorTest, TheObsTargetOutlivesAChangeOfOperation)
     EXPECT_EQ(action->obs->target, ""); // emptied, not absent
 
     open(ActionEditor::defaultAction("obs"));
-    field<QComboBox>("obsOp")->setCurrentIndex(3);
+    EXPECT_TRUE(test::pickRow(field<QComboBox>("obsOp"), QStringLiteral("シーン切り替え")));
     EXPECT_TRUE(editor->fieldShown("obsTarget"));
     EXPECT_FALSE(editor->fieldShown("obsScenes")); // no known scenes
+}
+
+// The row a picker shows is stored when chosen where nothing is stored, and changes nothing
+// where it is; every pick here is a click on the row of the open list.
+TEST_F(ActionEditorTest, TheRowShownStoresWhatItShowsWhereNothingIsStoredAndNothingElse)
+{
+    using Op = OBSCommand::Op;
+    auto with = [](Kind kind, const std::function<void(Action&)>& set) {
+        Action a = make(kind);
+        set(a);
+        return a;
+    };
+    const QString record = QString::fromStdString(OBSCommand::label(Op::toggleRecord));
+    const QString stream = QString::fromStdString(OBSCommand::label(Op::toggleStream));
+    struct Case {
+        const char* what;
+        Action start;
+        const char* picker;
+        QString row;
+        Action after;
+    };
+    const Case cases[] = {
+        {"obs without an operation", make(Kind::obs), "obsOp", record,
+         with(Kind::obs, [](Action& a) { a.obs = OBSCommand{Op::toggleRecord, std::nullopt}; })},
+        {"system without a key", make(Kind::system), "systemKey", QStringLiteral("音量 +"),
+         with(Kind::system, [](Action& a) { a.system = PadConfig::SystemKey::volumeUp; })},
+        {"Mackie note no row has", with(Kind::midiCC, [](Action& a) { a.midi = PadConfig::MidiCC{1, 40, {}, {}, true}; }),
+         "mcuButton", QStringLiteral("再生"),
+         with(Kind::midiCC, [](Action& a) { a.midi = PadConfig::MidiCC{1, 94, {}, {}, true}; })},
+        {"stored operation", with(Kind::obs, [](Action& a) { a.obs = OBSCommand{Op::toggleStream, "x"}; }), "obsOp",
+         stream, with(Kind::obs, [](Action& a) { a.obs = OBSCommand{Op::toggleStream, "x"}; })},
+        {"stored key", with(Kind::system, [](Action& a) { a.system = PadConfig::SystemKey::mute; }), "systemKey",
+         QStringLiteral("消音"), with(Kind::system, [](Action& a) { a.system = PadConfig::SystemKey::mute; })},
+        {"stored preset", with(Kind::system, [](Action& a) { a.percent = 40; }), "systemKey",
+         QStringLiteral("プリVol（指定した音量に瞬時に切り替える）"), with(Kind::system, [](Action& a) { a.percent = 40; })},
+        {"stored mouse", with(Kind::system, [](Action& a) { a.mouse = PadConfig::MouseOp::rightClick; }), "mouse",
+         QString::fromStdString(actionRules::mouseOpLabel(PadConfig::MouseOp::rightClick)),
+         with(Kind::system, [](Action& a) { a.mouse = PadConfig::MouseOp::rightClick; })},
+        {"stored strip button", with(Kind::midiCC, [](Action& a) { a.midi = PadConfig::MidiCC{1, 18, {}, {}, true}; }),
+         "mcuButton", QStringLiteral("ミュート"),
+         with(Kind::midiCC, [](Action& a) { a.midi = PadConfig::MidiCC{1, 18, {}, {}, true}; })},
+        {"stored kind with keys",
+         with(Kind::toggle, [](Action& a) { a.keys = PadConfig::KeyStroke{0, {PadModifier::control}}; }), "kind",
+         QStringLiteral("ホットキーの切り替え"),
+         with(Kind::toggle, [](Action& a) { a.keys = PadConfig::KeyStroke{0, {PadModifier::control}}; })},
+    };
+    for (const Case& c : cases) {
+        open(c.start);
+        writes = 0;
+        QComboBox* picker = field<QComboBox>(c.picker);
+        ASSERT_TRUE(picker) << c.what;
+        EXPECT_EQ(picker->currentText(), c.row) << c.what;
+        EXPECT_TRUE(test::pickRow(picker, c.row)) << c.what;
+        EXPECT_EQ(action, c.after) << c.what;
+        EXPECT_EQ(writes, c.after == c.start ? 0 : 1) << c.what;
+    }
+
+    // A MIDI action without its record: the segment shown stores the record shown, once.
+    open(make(Kind::midiCC));
+    writes = 0;
+    QTest::mouseClick(field<MidiEditor>("midi")->ccButton(), Qt::LeftButton);
+    EXPECT_EQ(action->midi, (PadConfig::MidiCC{1, 1, 127, std::nullopt, std::nullopt}));
+    QTest::mouseClick(field<MidiEditor>("midi")->ccButton(), Qt::LeftButton);
+    EXPECT_EQ(writes, 1);
+}
+
+// Every kind chosen in "動作" holds what its editor shows: choosing any row shown below it then
+// changes nothing.
+TEST_F(ActionEditorTest, EveryKindChosenStoresWhatItsEditorShows)
+{
+    open(std::nullopt, true, {"配信中"});
+    QComboBox* kinds = editor->kindPicker();
+    for (int row = 0; row < kinds->count(); ++row) {
+        const QString label = kinds->itemText(row);
+        ASSERT_TRUE(test::pickRow(kinds, label)) << label.toStdString();
+        settle();
+        EXPECT_EQ(action.toOptional(), ActionEditor::defaultAction(kinds->itemData(row).toString().toStdString()))
+            << label.toStdString();
+        const int before = writes;
+        for (QComboBox* shown : editor->findChildren<QComboBox*>()) {
+            if (shown == kinds || shown->currentIndex() < 0 || !shown->isVisibleTo(editor.get()))
+                continue;
+            EXPECT_TRUE(test::pickRow(shown, shown->currentText())) << label.toStdString();
+            EXPECT_EQ(writes, before) << label.toStdString() << " / " << shown->objectName().toStdString();
+        }
+        if (auto* midi = editor->field<MidiEditor>("midi")) {
+            QTest::mouseClick(midi->ccButton(), Qt::LeftButton);
+            EXPECT_EQ(writes, before) << label.toStdString();
+        }
+    }
 }
 
 // The inspector's use: a slot of the selected control, written through the model, with the
@@ -404,8 +489,17 @@ protected:
         h.store(config);
         Receiver& receiver = h.start();
         model = std::make_unique<SettingsModel>(receiver, h.time, toolbox);
-        editor = std::make_unique<ActionEditor>(ActionBinding::selectedControl(*model, &PadConfig::Control::action),
-                                                ActionEditorServices::of(receiver, toolbox),
+        // A binding that follows the selection, so one editor serves every control here.
+        ActionBinding selected;
+        selected.get = [this]() -> ActionBinding::Action {
+            const auto ref = model->selectedControlRef();
+            return ref ? ActionBinding::control(*model, *ref, &PadConfig::Control::action).read() : std::nullopt;
+        };
+        selected.set = [this](ActionBinding::Action action) {
+            if (const auto ref = model->selectedControlRef())
+                ActionBinding::control(*model, *ref, &PadConfig::Control::action).write(std::move(action));
+        };
+        editor = std::make_unique<ActionEditor>(selected, ActionEditorServices::of(receiver, toolbox),
                                                 std::vector<std::string>{}, false, true);
         // What the inspector does: a new selection is a new subject; any change is re-read.
         QObject::connect(model.get(), &SettingsModel::controlIdChanged, editor.get(),
@@ -490,7 +584,7 @@ TEST_F(ActionEditorOnModelTest, WithoutASelectionNothingIsShownOrWritten)
 {
     model->setControlId(std::nullopt);
     EXPECT_EQ(editor->kindPicker()->currentIndex(), -1);
-    editor->kindPicker()->setCurrentIndex(1);
+    EXPECT_TRUE(test::pickRow(editor->kindPicker(), editor->kindPicker()->itemText(1)));
     EXPECT_FALSE(model->dirty());
 }
 

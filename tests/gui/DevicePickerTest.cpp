@@ -1,4 +1,6 @@
 #include "gui/settings/DevicePicker.h"
+
+#include "gui/common/DarkAppearance.h"
 #include "gui/settings/PairingBanner.h"
 #include "gui/settings/PairingCodeRow.h"
 #include "gui/settings/PaneSlot.h"
@@ -6,6 +8,7 @@
 
 #include "core/DockSetting.h"
 #include "editor/SettingsModel.h"
+#include "support/PopupPick.h"
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
 #include "support/WaitingPads.h"
@@ -13,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QAccessible>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -93,7 +97,9 @@ TEST_F(DevicePickerTest, ShowingASizeStoresNothingAndAStepStoresTheLayout)
 {
     start(onePage({}));
     DevicePicker picker(*model, *h.receiver, nullptr);
-    picker.devices()->setCurrentIndex(3); // "iPad 横", as the user picks it
+    picker.resize(240, 300);
+    picker.show();
+    ASSERT_TRUE(test::pickRow(picker.devices(), QStringLiteral("iPad 横")));
     EXPECT_EQ(model->device(), Device::padLandscape);
     EXPECT_EQ(picker.columns()->value(), 6);
     EXPECT_EQ(picker.rows()->value(), 3);
@@ -106,6 +112,32 @@ TEST_F(DevicePickerTest, ShowingASizeStoresNothingAndAStepStoresTheLayout)
     EXPECT_EQ(stored(Device::padLandscape)->rows, 3);
     EXPECT_TRUE(model->dirty());
     EXPECT_EQ(model->currentPage()->layouts.size(), 1u); // no other class touched
+}
+
+// The wheel over the class picker and the size steppers changes nothing; the class shown,
+// chosen again, changes nothing either; the heading names the picker.
+TEST_F(DevicePickerTest, TheWheelAndTheRowShownChangeNothing)
+{
+    start(onePage({}));
+    QWidget window;
+    auto* picker = new DevicePicker(*model, *h.receiver, nullptr, &window);
+    applyDarkAppearance(window);
+    window.resize(240, 300);
+    window.show();
+    for (QWidget* w : std::initializer_list<QWidget*>{picker->devices(), picker->columns(), picker->rows()})
+        for (int notches : {-1, 1})
+            test::wheelNotch(w, notches);
+    EXPECT_EQ(model->device(), Device::phonePortrait);
+    EXPECT_FALSE(model->dirty());
+    EXPECT_TRUE(model->currentPage()->layouts.empty());
+
+    ASSERT_TRUE(test::pickRow(picker->devices(), picker->devices()->currentText()));
+    EXPECT_EQ(model->device(), Device::phonePortrait);
+    EXPECT_FALSE(model->dirty());
+
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(picker->devices());
+    ASSERT_FALSE(box->relations(QAccessible::Label).isEmpty());
+    EXPECT_EQ(box->relations(QAccessible::Label).front().first->text(QAccessible::Name), DevicePicker::kTitle);
 }
 
 TEST_F(DevicePickerTest, StoredSizesAreClampedAndTheSteppersStopAtTheEnds)

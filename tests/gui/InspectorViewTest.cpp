@@ -1,28 +1,36 @@
 #include "gui/canvas/Beep.h"
+#include "gui/canvas/DeviceFrame.h"
+#include "gui/canvas/EditorTile.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/selection/ActionEditor.h"
 #include "gui/selection/DeleteButton.h"
 #include "gui/selection/IconPicker.h"
 #include "gui/selection/ImageCropView.h"
 #include "gui/selection/InspectorView.h"
 #include "gui/selection/KnobFunctionPicker.h"
+#include "gui/selection/McuButtonEditor.h"
 #include "gui/selection/NumberStepper.h"
 #include "gui/selection/Popover.h"
 #include "gui/selection/SelectedPanel.h"
 #include "gui/selection/StylePicker.h"
 #include "gui/selection/TargetEditor.h"
+#include "support/PopupPick.h"
 #include "support/FakeChooser.h"
 #include "support/InspectorPage.h"
 #include "support/PngHeader.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,7 +131,7 @@ TEST_F(InspectorViewTest, EachKindShowsItsRows)
     EXPECT_EQ(fresh->kindPicker()->findText(ActionEditor::kUnset), -1);
     EXPECT_EQ(fresh->kindPicker()->findText(QStringLiteral("なし")), -1);
     // Choosing a kind there gives the button its action: the kind menu goes away.
-    fresh->kindPicker()->setCurrentIndex(fresh->kindPicker()->findText(QStringLiteral("定型文")));
+    ASSERT_TRUE(test::pickRow(fresh->kindPicker(), QStringLiteral("定型文")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(page.control("btn-new")->action);
     EXPECT_EQ(page.control("btn-new")->action->kind, PadConfig::ActionKind::text);
@@ -165,9 +173,7 @@ TEST_F(InspectorViewTest, RemovingAFadersTargetShowsTheStepSectionsIncreaseFirst
     ASSERT_TRUE(inspector().targetEditor());
     // Through the picker's own signal: the rows it sits among are rebuilt while it reports.
     KnobFunctionPicker* function = inspector().functionPicker();
-    const int row = function->findData(QStringLiteral("shortcuts"));
-    function->setCurrentIndex(row);
-    emit function->activated(row);
+    ASSERT_TRUE(test::pickRow(function, QStringLiteral("ショートカットで増減")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(inspector().targetEditor());
     EXPECT_EQ(inspector().sectionTitles(), (QStringList{"上へ 1 目盛り", "下へ 1 目盛り"}));
@@ -239,6 +245,9 @@ TEST_F(InspectorViewTest, SizeSegmentsResizeThroughTheModel)
     QTest::mouseClick(segments[0], Qt::LeftButton);
     EXPECT_EQ(page.model->controlSize("knob-daw", PadConfig::DeviceClass::phonePortrait), (GridSpan{1, 1}));
     EXPECT_EQ(segmentTexts(), (QStringList{"*1 マス", "4 マス（2×2）"}));
+    page.model->setDirty(false);
+    QTest::mouseClick(inspector().sizeSegments()[0], Qt::LeftButton); // the size it has: no edit
+    EXPECT_FALSE(page.model->dirty());
 
     // A fader placed at a size its kind does not offer shows no segment chosen.
     page.model->updateLayout(PadConfig::DeviceClass::phonePortrait, [](PadConfig::Layout& l) {
@@ -401,6 +410,174 @@ TEST_F(InspectorViewTest, TypingATitleAcrossTheAutosaveKeepsFieldCursorAndCompos
     EXPECT_EQ(title->cursorPosition(), 3);
     EXPECT_EQ(textChanges, 0) << "the text was not set again, so a composition in progress survives";
     EXPECT_EQ(inspector().formBuilds(), builds);
+}
+
+// A notch of the wheel over a closed picker, slider or stepper scrolls the panel and changes no
+// setting of the control.
+TEST_F(InspectorViewTest, TheWheelScrollsThePanelOverPickersAndChangesNothing)
+{
+    applyDarkAppearance(panel);
+    panel.resize(760, 150);
+    page.model->setControlId("fader-vol");
+    page.model->updateSelectedControl([](Control& c) {
+        c.target = PadConfig::ValueTarget{PadConfig::ValueTarget::Kind::obsInputVolume, "マイク", std::nullopt};
+    });
+    page.model->setControlId("btn-new");
+    page.model->updateSelectedControl([](Control& c) {
+        c.action = PadConfig::Action{};
+        c.action->kind = PadConfig::ActionKind::system;
+        c.action->percent = 40;
+    });
+    struct Case {
+        const char* id;
+        std::function<QWidget*()> widget;
+    };
+    const Case cases[] = {
+        {"toggle", [this] { return inspector().actionEditor(&Control::action)->kindPicker(); }},
+        {"toggle", [this] { return inspector().actionEditor(&Control::offAction)->kindPicker(); }},
+        {"fader-vol", [this] { return static_cast<QWidget*>(inspector().functionPicker()); }},
+        {"fader-vol", [this] { return static_cast<QWidget*>(inspector().targetEditor()->inputPicker()); }},
+        {"btn-new", [this] { return inspector().actionEditor(&Control::action)->field<QWidget>("systemKey"); }},
+        {"btn-new", [this] { return inspector().actionEditor(&Control::action)->field<QWidget>("percentSlider"); }},
+        {"knob-daw", [this] { return static_cast<QWidget*>(inspector().functionPicker()); }},
+    };
+    for (const Case& c : cases) {
+        select(c.id);
+        QScrollBar* bar = inspector().scrollArea()->verticalScrollBar();
+        bar->setValue(0);
+        QWidget* w = c.widget();
+        ASSERT_TRUE(w) << c.id;
+        inspector().scrollArea()->ensureWidgetVisible(w, 0, 0);
+        const int scrolled = bar->value();
+        ASSERT_GT(bar->maximum(), 0) << c.id << ": the panel scrolls";
+        const PadConfig before = page.model->draft();
+        test::wheelNotch(w, scrolled > 0 ? 1 : -1); // towards where the panel can go
+        EXPECT_EQ(page.model->draft(), before) << c.id << " " << w->metaObject()->className();
+        EXPECT_NE(bar->value(), scrolled) << c.id << " " << w->metaObject()->className();
+    }
+}
+
+// "機能": its row shown keeps the strip, the input and the MIDI numbers; another row replaces them.
+TEST_F(InspectorViewTest, TheFunctionShownKeepsItsSettings)
+{
+    page.model->setControlId("fader-vol");
+    page.model->updateSelectedControl([](Control& c) {
+        c.target = PadConfig::ValueTarget{PadConfig::ValueTarget::Kind::midiCC, std::nullopt,
+                                          PadConfig::MidiCC{5, 20, {}, {}, {}}};
+    });
+    page.model->setDirty(false);
+    for (const char* id : {"knob-daw", "fader-vol", "fader-steps"}) {
+        const Control before = select(id);
+        ASSERT_TRUE(test::pickRow(inspector().functionPicker(), inspector().functionPicker()->currentText())) << id;
+        EXPECT_EQ(*page.control(id), before) << id;
+        EXPECT_FALSE(page.model->dirty()) << id;
+    }
+    select("knob-daw");
+    ASSERT_TRUE(test::pickRow(inspector().functionPicker(), QStringLiteral("MIDI CC")));
+    EXPECT_EQ(page.control("knob-daw")->target->midi, (PadConfig::MidiCC{1, 1, {}, {}, {}}));
+}
+
+// What is typed belongs to the control it was typed for: changing the selection with a click on
+// another tile while a field is still being edited puts the value on the first control only.
+TEST(InspectorEdits, AFieldLeftByChangingTheSelectionLandsOnItsOwnControl)
+{
+    test::InspectorPage page;
+    page.model->setControlId("btn-new");
+    page.model->updateSelectedControl([](Control& c) {
+        PadConfig::Action preset;
+        preset.kind = PadConfig::ActionKind::system;
+        preset.percent = 40;
+        c.action = preset;
+    });
+    page.model->setControlId("dial");
+    page.model->updateSelectedControl([](Control& c) {
+        PadConfig::Action macro;
+        macro.kind = PadConfig::ActionKind::macro;
+        macro.steps = std::vector<PadConfig::MacroStep>{{PadConfig::Action{}, 30}};
+        c.increase = macro;
+    });
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* frame = new DeviceFrame(*page.model, PadConfig::DeviceClass::phonePortrait, 48.0);
+    auto* panel = new SelectedPanel(*page.model, ActionEditorServices::of(*page.receiver, page.toolbox), {}, {});
+    row->addWidget(frame);
+    row->addWidget(panel, 1);
+    applyDarkAppearance(window);
+    window.resize(1000, 520);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct Case {
+        const char* id;
+        std::function<QLineEdit*(InspectorView&)> field;
+        std::function<std::optional<std::int64_t>(const Control&)> stored;
+    };
+    const Case cases[] = {
+        {"btn-new",
+         [](InspectorView& i) { return i.actionEditor(&Control::action)->field<QLineEdit>("percentField"); },
+         [](const Control& c) { return c.action->percent; }},
+        {"dial",
+         [](InspectorView& i) -> QLineEdit* {
+             for (QLineEdit* e : i.actionEditor(&Control::increase)->findChildren<QLineEdit*>())
+                 if (e->accessibleName() == QStringLiteral("待つ"))
+                     return e;
+             return nullptr;
+         },
+         [](const Control& c) { return c.increase->steps->front().delayMs; }},
+    };
+    for (const Case& c : cases) {
+        QTest::mouseClick(frame->tile(c.id), Qt::LeftButton);
+        ASSERT_EQ(page.model->controlId(), c.id);
+        QLineEdit* field = c.field(*panel->inspector());
+        ASSERT_TRUE(field) << c.id;
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(field->hasFocus()) << c.id;
+        field->selectAll();
+        QTest::keyClicks(field, "75");
+        const PadConfig::Control other = *page.control("btn-key");
+        QTest::mouseClick(frame->tile("btn-key"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(page.model->controlId(), "btn-key") << c.id;
+        EXPECT_EQ(c.stored(*page.control(c.id)), 75) << c.id;
+        EXPECT_EQ(*page.control("btn-key"), other) << c.id;
+    }
+}
+
+// A picker is named by its form label, not by the row it shows; screen readers on this
+// platform take a box's name from the label that is its buddy.
+TEST_F(InspectorViewTest, PickersAreNamedByTheirFormLabels)
+{
+    auto nameOf = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        const auto labels = a->relations(QAccessible::Label);
+        return labels.isEmpty() ? a->text(QAccessible::Name) : labels.front().first->text(QAccessible::Name);
+    };
+    select("fader-vol");
+    EXPECT_EQ(nameOf(inspector().functionPicker()), QStringLiteral("機能"));
+    EXPECT_EQ(nameOf(inspector().stylePicker()), QStringLiteral("デザイン"));
+    EXPECT_EQ(nameOf(inspector().titleField()), QStringLiteral("タイトル"));
+    EXPECT_EQ(nameOf(inspector().sizeSegments().front()->parentWidget()), QStringLiteral("大きさ"));
+    select("toggle");
+    EXPECT_EQ(nameOf(inspector().actionEditor(&Control::action)->kindPicker()), QStringLiteral("動作"));
+    select("knob-daw");
+    page.model->updateSelectedControl([](Control& c) {
+        PadConfig::Action mcu;
+        mcu.kind = PadConfig::ActionKind::midiCC;
+        mcu.midi = PadConfig::MidiCC{1, 94, {}, {}, true};
+        c.target.reset();
+        c.increase = mcu;
+        mcu.kind = PadConfig::ActionKind::system;
+        mcu.midi.reset();
+        mcu.percent = 30;
+        c.decrease = mcu;
+    });
+    ActionEditor* up = inspector().actionEditor(&Control::increase);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(nameOf(up->field<McuButtonEditor>("mcu")->buttonPicker()), QStringLiteral("DAW の操作"));
+    ActionEditor* down = inspector().actionEditor(&Control::decrease);
+    EXPECT_EQ(nameOf(down->field<QWidget>("systemKey")), QStringLiteral("キー"));
+    EXPECT_EQ(nameOf(down->field<QWidget>("percentSlider")), QStringLiteral("音量"));
 }
 
 } // namespace

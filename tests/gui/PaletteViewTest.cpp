@@ -2,14 +2,20 @@
 
 #include "editor/DragPayload.h"
 #include "editor/SettingsModel.h"
+#include "gui/toolbox/ToolEditorSheet.h"
 #include "support/PaletteFixture.h"
+#include "toolbox/PaletteRules.h"
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace corvane;
 using corvane::test::PaletteFixture;
@@ -219,4 +225,44 @@ TEST(PaletteView, AChangeOfTheStoreKeepsTheListWhereItWas)
     ASSERT_EQ(v.list()->verticalScrollBar()->value(), 200);
     f.custom.hide("volUp");
     EXPECT_EQ(v.list()->verticalScrollBar()->value(), 200);
+}
+
+// The user's tools could not be written: every road that writes them says so, once each.
+TEST(PaletteView, ToolsThatCannotBeStoredGiveANoticeAndAnActivityLine)
+{
+    PaletteFixture f;
+    PaletteView& v = f.make();
+    v.show();
+    f.defaults.failWrites = true;
+    auto failures = [&f] {
+        const auto lines = f.page.h.logLines();
+        return std::count(lines.begin(), lines.end(), PaletteRules::kToolsNotStored);
+    };
+
+    std::unique_ptr<QMenu> rowMenu(v.contextMenu(v.entryIndex("url")));
+    menuItem(*rowMenu, "削除")->trigger();
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(f.page.model->notice(), PaletteRules::kToolsNotStored);
+
+    std::unique_ptr<QMenu> headerMenu(v.contextMenu(v.groupIndex("ツールボックス")));
+    menuItem(*headerMenu, "この分類を初期状態に戻す")->trigger();
+    EXPECT_EQ(failures(), 2);
+
+    // The tool editor's "保存" and "削除".
+    v.activate(v.entryIndex("mute"));
+    ASSERT_TRUE(v.sheet());
+    QTest::mouseClick(v.sheet()->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(failures(), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    v.activate(v.entryIndex("url"));
+    ASSERT_TRUE(v.sheet());
+    QTest::mouseClick(v.sheet()->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(failures(), 4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A write that succeeds says nothing.
+    f.defaults.failWrites = false;
+    std::unique_ptr<QMenu> again(v.contextMenu(v.groupIndex("ツールボックス")));
+    menuItem(*again, "この分類を初期状態に戻す")->trigger();
+    EXPECT_EQ(failures(), 4);
 }

@@ -2,6 +2,7 @@
 #include "gui/selection/NumberStepper.h"
 #include "gui/selection/TargetEditor.h"
 #include "model/Json.h"
+#include "support/PopupPick.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,11 +39,7 @@ struct Editor {
     }
     void choose(const QString& row)
     {
-        QComboBox* picker = editor->kindPicker();
-        const int index = picker->findText(row);
-        ASSERT_GE(index, 0) << row.toStdString();
-        picker->setCurrentIndex(index);
-        emit picker->activated(index);
+        ASSERT_TRUE(test::pickRow(editor->kindPicker(), row)) << row.toStdString();
     }
     // Which groups are shown: picker, input field, input list, MIDI, strip.
     std::string groups() const

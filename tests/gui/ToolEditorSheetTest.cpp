@@ -5,6 +5,7 @@
 #include "gui/selection/KeyRecorder.h"
 #include "gui/selection/Popover.h"
 #include "gui/selection/TargetEditor.h"
+#include "support/PopupPick.h"
 #include "support/PaletteFixture.h"
 #include "support/XcbKeyboard.h"
 #include "toolbox/Palette.h"
@@ -84,7 +85,7 @@ TEST(ToolEditorSheet, ShowsTheKindsEditorsAndTheNote)
     EXPECT_EQ(sheet.destinationPicker()->currentText(), QStringLiteral("Mac の基本"));
     EXPECT_EQ(sheet.destinationPicker()->count(), int(toolDestinations(ShortcutCatalog::shared()).size()));
     EXPECT_EQ(sheet.noteLabel()->text().toStdString(), PaletteRules::kReplaceNote);
-    sheet.destinationPicker()->setCurrentIndex(0);
+    ASSERT_TRUE(test::pickRow(sheet.destinationPicker(), sheet.destinationPicker()->itemText(0)));
     EXPECT_EQ(sheet.section(), "マイツール");
     EXPECT_EQ(sheet.noteLabel()->text().toStdString(), PaletteRules::kNewToolNote);
 }
@@ -191,17 +192,13 @@ TEST(ToolEditorSheet, AFaderShowsOnlyItsTargetUntilNoneBringsTheSteps)
 
     QComboBox* kind = sheet.targetEditor()->kindPicker();
     ASSERT_TRUE(kind);
-    const int none = kind->findText(QStringLiteral("なし"));
-    ASSERT_GE(none, 0);
-    kind->setCurrentIndex(none);
-    emit kind->activated(none); // as the user's choice
+    ASSERT_TRUE(test::pickRow(kind, QStringLiteral("なし")));
     EXPECT_FALSE(sheet.control().target);
     EXPECT_EQ(sheet.sectionTitles(), (QStringList{"上（右）へ 1 目盛り", "下（左）へ 1 目盛り"}));
     EXPECT_EQ(sheet.actionEditors().size(), 2u);
 
     // A target again takes the steps away.
-    kind->setCurrentIndex(none + 1);
-    emit kind->activated(none + 1);
+    ASSERT_TRUE(test::pickRow(kind, QStringLiteral("Mac の音量")));
     EXPECT_TRUE(sheet.control().target);
     EXPECT_TRUE(sheet.sectionTitles().isEmpty());
 }

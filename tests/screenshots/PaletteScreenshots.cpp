@@ -4,6 +4,7 @@
 #include "gui/settings/SettingsWindow.h"
 #include "gui/toolbox/PaletteView.h"
 #include "gui/toolbox/ToolEditorSheet.h"
+#include "support/PopupPick.h"
 #include "support/PaletteFixture.h"
 #include "support/Screenshot.h"
 #include "support/SettingsWindowServices.h"
@@ -111,7 +112,7 @@ TEST(PaletteScreenshots, ToolEditorForABuiltInButtonAFaderAndAMovedCustomTool)
         SheetHost h;
         h.f.custom.append({"T1", "マイツール", h.f.button("おはよう", "sun.max.fill"), std::nullopt});
         ToolEditorSheet& sheet = h.open(customToolEntry(h.f.custom.tools()[0]), "マイツール");
-        sheet.destinationPicker()->setCurrentIndex(sheet.destinationPicker()->findText(QStringLiteral("OBS")));
+        ASSERT_TRUE(test::pickRow(sheet.destinationPicker(), QStringLiteral("OBS")));
         EXPECT_EQ(sheet.section(), "OBS");
         test::saveScreenshot(sheet, QStringLiteral("tool-sheet-custom-moved"));
     }

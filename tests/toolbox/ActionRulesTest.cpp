@@ -75,10 +75,19 @@ TEST(ActionRules, EveryRowsDefaultActionReadsAsItsRow)
         auto fresh = defaultAction(row.tag);
         ASSERT_TRUE(fresh.has_value()) << row.tag;
         EXPECT_EQ(kindTag(fresh), row.tag);
-        // A fresh action carries nothing the user has not chosen.
-        EXPECT_FALSE(fresh->keys || fresh->keys2 || fresh->app || fresh->text || fresh->steps || fresh->system ||
-                     fresh->obs || fresh->midi || fresh->percent)
+        // A fresh action carries nothing the user has not chosen or does not see chosen.
+        EXPECT_FALSE(fresh->keys || fresh->keys2 || fresh->app || fresh->text || fresh->steps || fresh->percent)
             << row.tag;
+    }
+    // What the editors show first is stored: the first key, operation and MIDI record.
+    EXPECT_EQ(defaultAction("system")->system, PadConfig::SystemKey::volumeUp);
+    EXPECT_EQ(systemKeyTag(*defaultAction("system")), systemKeyRows().front().tag);
+    EXPECT_EQ(defaultAction("obs")->obs, (OBSCommand{OBSCommand::Op::toggleRecord, std::nullopt}));
+    EXPECT_EQ(defaultAction("midiCC")->midi, (PadConfig::MidiCC{1, 1, 127, std::nullopt, std::nullopt}));
+    EXPECT_EQ(formOf(*defaultAction("midiCC")), Form::midi);
+    for (const char* tag : {"shortcut", "hold", "toggle", "openApp", "text", "macro"}) {
+        const auto fresh = defaultAction(tag);
+        EXPECT_FALSE(fresh->system || fresh->obs || fresh->midi || fresh->mouse || fresh->url) << tag;
     }
     EXPECT_EQ(defaultAction("openURL")->url, "https://");
     EXPECT_EQ(defaultAction("file")->url, "");

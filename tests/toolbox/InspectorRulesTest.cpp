@@ -173,6 +173,58 @@ TEST(KnobFunction, ApplyRewritesTargetStatusKeyAndSteps)
     EXPECT_EQ(again, empty);
 }
 
+// The function shown, chosen again, keeps what is set and fills in only what is missing.
+TEST(KnobFunction, ChoosingTheFunctionShownKeepsItsSettings)
+{
+    using Kind = PadConfig::ValueTarget::Kind;
+    using T = PadConfig::ValueTarget;
+    auto control = [](std::optional<T> target, std::optional<std::string> key = {}) {
+        PadConfig::Control c("k");
+        c.kind = PadConfig::ControlKind::knob;
+        c.target = std::move(target);
+        c.statusKey = std::move(key);
+        return c;
+    };
+    struct Case {
+        const char* what;
+        PadConfig::Control start;
+        KnobFunction chosen;
+        PadConfig::Control after;
+    };
+    PadConfig::Control steps = control(std::nullopt);
+    steps.increase = PadConfig::Action{};
+    PadConfig::Control filledSteps = control(std::nullopt);
+    applyKnobFunction(filledSteps, KnobFunction::shortcuts);
+    const Case cases[] = {
+        {"DAW strip 3", control(T{Kind::mcuFader, {}, PadConfig::MidiCC{3, 0, {}, {}, {}}}, "mcu.fader.3"),
+         KnobFunction::daw, control(T{Kind::mcuFader, {}, PadConfig::MidiCC{3, 0, {}, {}, {}}}, "mcu.fader.3")},
+        {"DAW without MIDI or key", control(T{Kind::mcuFader, {}, {}}), KnobFunction::daw,
+         control(T{Kind::mcuFader, {}, PadConfig::MidiCC{1, 0, {}, {}, {}}}, "mcu.fader.1")},
+        {"OBS input", control(T{Kind::obsInputVolume, "マイク", {}}), KnobFunction::obs,
+         control(T{Kind::obsInputVolume, "マイク", {}})},
+        {"OBS without input", control(T{Kind::obsInputVolume, {}, {}}), KnobFunction::obs,
+         control(T{Kind::obsInputVolume, "", {}})},
+        {"MIDI 5/20", control(T{Kind::midiCC, {}, PadConfig::MidiCC{5, 20, {}, {}, {}}}), KnobFunction::midi,
+         control(T{Kind::midiCC, {}, PadConfig::MidiCC{5, 20, {}, {}, {}}})},
+        {"MIDI without numbers", control(T{Kind::midiCC, {}, {}}), KnobFunction::midi,
+         control(T{Kind::midiCC, {}, PadConfig::MidiCC{1, 1, {}, {}, {}}})},
+        {"volume without key", control(T{Kind::systemVolume, {}, {}}), KnobFunction::volume,
+         control(T{Kind::systemVolume, {}, {}}, "system.volume")},
+        {"horizontal scroll", control(T{Kind::scroll, "horizontal", {}}, "x"), KnobFunction::scrollH,
+         control(T{Kind::scroll, "horizontal", {}}, "x")},
+        {"one step set", steps, KnobFunction::shortcuts, steps},
+        {"no steps", control(std::nullopt), KnobFunction::shortcuts, filledSteps},
+        {"unknown target", control(T{Kind::unknown, {}, {}}), KnobFunction::shortcuts, filledSteps},
+        {"another function", control(T{Kind::mcuFader, {}, PadConfig::MidiCC{3, 0, {}, {}, {}}}, "mcu.fader.3"),
+         KnobFunction::midi, control(T{Kind::midiCC, {}, PadConfig::MidiCC{1, 1, {}, {}, {}}})},
+    };
+    for (const Case& c : cases) {
+        PadConfig::Control chosen = c.start;
+        chooseKnobFunction(chosen, c.chosen);
+        EXPECT_EQ(chosen, c.after) << c.what;
+    }
+}
+
 TEST(TargetChange, KindsInputsMidiAndStrips)
 {
     using Kind = PadConfig::ValueTarget::Kind;
@@ -193,6 +245,13 @@ TEST(TargetChange, KindsInputsMidiAndStrips)
     t = targetForChoice(t, Kind::obsInputVolume);
     EXPECT_EQ(t->input, std::optional<std::string>("Mic"));
     EXPECT_FALSE(targetForChoice(t, std::nullopt));
+    // The kind already there keeps everything, filling in only missing MIDI settings.
+    PadConfig::ValueTarget stray = obs;
+    stray.midi = PadConfig::MidiCC{5, 9, {}, {}, {}};
+    EXPECT_EQ(targetForChoice(stray, Kind::obsInputVolume), stray);
+    PadConfig::ValueTarget bareMidi;
+    bareMidi.kind = Kind::midiCC;
+    EXPECT_EQ(targetForChoice(bareMidi, Kind::midiCC)->midi, (PadConfig::MidiCC{1, 1, {}, {}, {}}));
     EXPECT_EQ(targetForChoice(std::nullopt, Kind::obsInputVolume)->input, std::nullopt);
     EXPECT_EQ(withInput(t, "")->input, std::optional<std::string>(""));
     // Writes to a missing target are dropped.

@@ -1,9 +1,14 @@
 #include "gui/common/DarkAppearance.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -103,6 +108,16 @@ QWidget* makeDivider(Qt::Orientation orientation)
 
 namespace {
 
+// Whether the widget lies in `window` or in a window opened from it. A submenu's parent is its
+// menu, itself a window: the chain of parents is followed up.
+bool opensFrom(const QWidget& widget, const QWidget& window)
+{
+    for (const QWidget* p = &widget; p != nullptr; p = p->parentWidget())
+        if (p == &window)
+            return true;
+    return false;
+}
+
 // Gives every window opened from the dark window (dialogs, sheets, message boxes) the dark
 // palette as it is first shown; a palette does not reach another top-level window by itself.
 class DarkChildWindows : public QObject {
@@ -119,7 +134,8 @@ protected:
         // before it belonged here.
         if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && widget != &window_ && opensFromWindow(*widget)) {
+            if (widget->isWindow() && widget != &window_ && widget->parentWidget() != nullptr &&
+                opensFrom(*widget->parentWidget(), window_)) {
                 if (widget->palette() != window_.palette())
                     widget->setPalette(window_.palette());
                 // A box's list draws its rows as menu items, in the menus' palette for every
@@ -134,15 +150,55 @@ protected:
     }
 
 private:
-    // A submenu's parent is its menu, itself a window: the chain of parents is followed up.
-    bool opensFromWindow(const QWidget& widget) const
+    QWidget& window_;
+};
+
+// A closed picker, a slider or a stepper changes only when the user means it: the wheel passes
+// over it to the scrolling area around it (the style lets boxes take the wheel, and a panel
+// scrolled under a resting pointer would otherwise change values on its way).
+class WheelPastValues : public QObject {
+public:
+    explicit WheelPastValues(QWidget& window) : QObject(&window), window_(window)
     {
-        for (const QWidget* p = widget.parentWidget(); p != nullptr; p = p->parentWidget())
-            if (p == &window_)
-                return true;
-        return false;
+        qApp->installEventFilter(this);
     }
 
+    static bool takesWheel(const QObject* object)
+    {
+        if (qobject_cast<const QScrollBar*>(object) != nullptr)
+            return false;
+        return qobject_cast<const QComboBox*>(object) != nullptr ||
+               qobject_cast<const QAbstractSpinBox*>(object) != nullptr ||
+               qobject_cast<const QAbstractSlider*>(object) != nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel || !takesWheel(watched))
+            return QObject::eventFilter(watched, event);
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!opensFrom(*widget, window_))
+            return QObject::eventFilter(watched, event);
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        // Handed to the scrolling area itself: Qt passes a wheel turn that nobody took on to the
+        // parents only when it came from the window system.
+        QAbstractScrollArea* area = nullptr;
+        for (QWidget* p = widget->parentWidget(); p != nullptr && area == nullptr; p = p->parentWidget())
+            area = qobject_cast<QAbstractScrollArea*>(p);
+        if (area != nullptr) {
+            QWidget* viewport = area->viewport();
+            const QPointF at = viewport->mapFromGlobal(wheel->globalPosition());
+            QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                               wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                               wheel->source(), wheel->pointingDevice());
+            QCoreApplication::sendEvent(viewport, &passed);
+        }
+        wheel->accept();
+        return true;
+    }
+
+private:
     QWidget& window_;
 };
 
@@ -158,6 +214,7 @@ void applyDarkAppearance(QWidget& window)
     }
     window.setPalette(darkPalette());
     new DarkChildWindows(window);
+    new WheelPastValues(window);
 }
 
 } // namespace corvane

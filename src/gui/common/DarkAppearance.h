@@ -15,7 +15,8 @@ QPalette darkPalette();
 QColor accentColor();
 // The secondary text colour (unselected marks, help texts).
 QColor secondaryTextColor();
-// Makes `window` dark, and every window opened with it as parent.
+// Makes `window` dark, and every window opened with it as parent. In them the mouse wheel never
+// turns a closed picker, a slider or a stepper: it scrolls the area around it.
 void applyDarkAppearance(QWidget& window);
 
 // Colours of the window's areas.

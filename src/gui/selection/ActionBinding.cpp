@@ -14,17 +14,15 @@ bool ActionBinding::edit(const std::function<void(PadConfig::Action&)>& change) 
     return true;
 }
 
-ActionBinding ActionBinding::selectedControl(SettingsModel& model, Slot slot)
+ActionBinding ActionBinding::control(SettingsModel& model, SettingsModel::ControlRef ref, Slot slot)
 {
     ActionBinding b;
-    b.get = [&model, slot]() -> Action {
-        const PadConfig::Control* control = model.selectedControl();
+    b.get = [&model, ref, slot]() -> Action {
+        const PadConfig::Control* control = model.controlAt(ref);
         return control ? ((*control).*slot).toOptional() : Action();
     };
-    b.set = [&model, slot](Action action) {
-        if (model.selectedControl() == nullptr)
-            return;
-        model.updateSelectedControl([&](PadConfig::Control& c) { c.*slot = std::move(action); });
+    b.set = [&model, ref, slot](Action action) {
+        model.updateControlAt(ref, [&](PadConfig::Control& c) { c.*slot = std::move(action); });
     };
     return b;
 }

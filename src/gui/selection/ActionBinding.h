@@ -2,14 +2,13 @@
 // Read and write access to one optional action held by someone else (a slot of the selected
 // control, a tool's working copy, a macro step), so one editor serves them all.
 
+#include "editor/SettingsModel.h"
 #include "model/PadConfig.h"
 
 #include <functional>
 #include <optional>
 
 namespace corvane {
-
-class SettingsModel;
 
 struct ActionBinding {
     using Action = std::optional<PadConfig::Action>;
@@ -27,9 +26,9 @@ struct ActionBinding {
     // Changes fields of the present action and stores it; dropped (false) while it is absent.
     bool edit(const std::function<void(PadConfig::Action&)>& change) const;
 
-    // A slot of the model's selected control, written through updateSelectedControl; absent
-    // while no control is selected.
-    static ActionBinding selectedControl(SettingsModel& model, Slot slot);
+    // A slot of the control at `ref`, whatever is selected when a write lands; absent once that
+    // control is gone, and a write then changes nothing.
+    static ActionBinding control(SettingsModel& model, SettingsModel::ControlRef ref, Slot slot);
     // An action the caller owns (a working copy); `changed` runs after each write.
     static ActionBinding of(Boxed<PadConfig::Action>& action, std::function<void()> changed = {});
 };

@@ -263,9 +263,8 @@ ActionEditor::ActionEditor(ActionBinding action, ActionEditorServices services, 
             picker_->addItem(qs(row.label), qs(row.tag));
         picker_->setMaxVisibleItems(picker_->count());
         form_->addRow(QStringLiteral("動作"), picker_);
-        // The index changing is the choice: picking the row shown again changes nothing (it
-        // would drop what the action holds).
-        connect(picker_, &QComboBox::currentIndexChanged, this, &ActionEditor::choose);
+        // Every choice counts, the row shown included; a choice never comes from showing.
+        connect(picker_, &QComboBox::activated, this, &ActionEditor::choose);
     }
     firstKindRow_ = form_->rowCount();
     refresh();
@@ -280,7 +279,11 @@ void ActionEditor::choose(int index)
 {
     if (index < 0)
         return;
-    write(actionRules::defaultAction(picker_->itemData(index).toString().toStdString()));
+    const std::string tag = picker_->itemData(index).toString().toStdString();
+    // The row of the stored action changes nothing: a fresh action would drop what it holds.
+    if (tag == actionRules::kindTag(action_.read()))
+        return;
+    write(actionRules::defaultAction(tag));
 }
 
 void ActionEditor::write(std::optional<Action> action)
@@ -560,7 +563,7 @@ void ActionEditor::buildMouse()
         if (op != PadConfig::MouseOp::unknown)
             box->addItem(qs(actionRules::mouseOpLabel(op)), static_cast<int>(op));
     addRow(QStringLiteral("マウス"), box);
-    connect(box, &QComboBox::currentIndexChanged, this, [this, box](int index) {
+    connect(box, &QComboBox::activated, this, [this, box](int index) {
         if (index < 0)
             return;
         const auto op = static_cast<PadConfig::MouseOp>(box->itemData(index).toInt());
@@ -579,7 +582,8 @@ void ActionEditor::buildSystemKey()
     for (const auto& row : actionRules::systemKeyRows())
         keys->addItem(qs(row.label), qs(row.tag));
     addRow(QStringLiteral("キー"), keys);
-    connect(keys, &QComboBox::currentIndexChanged, this, [this, keys](int index) {
+    // The row shown while no key is stored stores it; the stored one changes nothing.
+    connect(keys, &QComboBox::activated, this, [this, keys](int index) {
         if (index < 0)
             return;
         const std::string tag = keys->itemData(index).toString().toStdString();
@@ -596,6 +600,7 @@ void ActionEditor::buildSystemKey()
     slider->setRange(0, 1000);
     slider->setSingleStep(10); // an arrow key moves one percent
     slider->setPageStep(100);
+    slider->setAccessibleName(QStringLiteral("音量"));
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("percentField"));
     field->setFixedWidth(44);
@@ -670,7 +675,8 @@ void ActionEditor::buildObs()
     for (Op op : allCases<Op>())
         ops->addItem(qs(OBSCommand::label(op)), static_cast<int>(op));
     addRow(QStringLiteral("OBS"), ops);
-    connect(ops, &QComboBox::currentIndexChanged, this, [this, ops](int index) {
+    // The operation shown while none is stored is stored when chosen.
+    connect(ops, &QComboBox::activated, this, [this, ops](int index) {
         if (index < 0)
             return;
         const auto op = static_cast<Op>(ops->itemData(index).toInt());
@@ -691,7 +697,7 @@ void ActionEditor::buildObs()
     auto* scenes = new QComboBox;
     scenes->setObjectName(QStringLiteral("obsScenes"));
     addRow(QStringLiteral("OBS のシーンから"), scenes);
-    connect(scenes, &QComboBox::currentIndexChanged, this, [this, scenes](int index) {
+    connect(scenes, &QComboBox::activated, this, [this, scenes](int index) {
         if (index < 0)
             return;
         const std::string name = scenes->itemText(index).toStdString();
@@ -746,6 +752,10 @@ void ActionEditor::buildMidi(bool mcu)
         updaters_.push_back([editor](const Action&) { editor->refresh(); });
     } else {
         auto* editor = new MidiEditor(get, set, true, services_.midiPortName, this);
+        editor->setHasRecord([this] {
+            auto a = action_.read();
+            return a && a->midi;
+        });
         editor->setObjectName(QStringLiteral("midi"));
         addRow(editor);
         updaters_.push_back([editor](const Action&) { editor->refresh(); });

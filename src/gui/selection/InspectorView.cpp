@@ -19,6 +19,7 @@
 #include "toolbox/InspectorRules.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
@@ -260,11 +261,13 @@ InspectorView::InspectorView(SettingsModel& model, ActionEditorServices services
     title_->setObjectName(QStringLiteral("title"));
     title_->setPlaceholderText(QStringLiteral("5 文字で改行します"));
     title_->setAccessibleName(QStringLiteral("タイトル"));
-    form_->addRow(rowLabel(QStringLiteral("タイトル")), title_);
-    // Every keystroke goes through the model; showing a title never writes.
+    form_->addRow(rowLabel(QStringLiteral("タイトル"), title_), title_);
+    // Every keystroke goes through the model, to the control shown; showing a title never writes.
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!shownKey_)
+            return;
         const std::string title = text.toStdString();
-        model_.updateSelectedControl([&](PadConfig::Control& c) { c.title = title; });
+        model_.updateControlAt(shownKey_->ref, [&](PadConfig::Control& c) { c.title = title; });
     });
     row->addWidget(formHost, 1, Qt::AlignTop);
     row->addStretch(0);
@@ -283,10 +286,14 @@ InspectorView::~InspectorView()
     delete cropping_.data();
 }
 
-QLabel* InspectorView::rowLabel(const QString& text)
+QLabel* InspectorView::rowLabel(const QString& text, QWidget* field)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
+    // A box's own accessible name is its current row on this platform: the label names it.
+    label->setBuddy(field);
+    if (field->accessibleName().isEmpty())
+        field->setAccessibleName(text);
     return label;
 }
 
@@ -304,22 +311,54 @@ void InspectorView::setInputs(std::vector<std::string> inputs)
         target_->setInputs(inputs_);
 }
 
-InspectorView::FormKey InspectorView::keyOf(const PadConfig::Control& control)
+std::optional<InspectorView::FormKey> InspectorView::keyOf(const PadConfig::Control& control) const
 {
-    return FormKey{control.id, control.kind, control.target.has_value(),
+    const std::optional<SettingsModel::ControlRef> ref = model_.refOnCurrentPage(control.id);
+    if (!ref)
+        return std::nullopt;
+    return FormKey{*ref, control.kind, control.target.has_value(),
                    control.kind == Kind::button && control.action.has_value()};
 }
 
 void InspectorView::refresh()
+{
+    // A write made while the rows change (a field finished as it leaves) asks for another pass
+    // rather than building rows inside the building.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    do {
+        refreshAgain_ = false;
+        refreshOnce();
+    } while (refreshAgain_);
+    refreshing_ = false;
+}
+
+void InspectorView::finishEditing()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && scroll_->widget()->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
+void InspectorView::refreshOnce()
 {
     const PadConfig::Control* control = model_.selectedControl();
     // The crop sheet belongs to its control: once that is gone (undo, deletion, a pad's edit) or
     // no longer the one edited here, it has nothing left to crop for.
     if (cropping_ && (!control || control->id != croppingFor_))
         closeCropSheet();
+    const std::optional<FormKey> key = control ? keyOf(*control) : std::nullopt;
+    if (key != shownKey_ && shownKey_) {
+        finishEditing();
+        if (refreshAgain_)
+            return; // the typing landed: the draft is read again
+    }
     hint_->setVisible(control == nullptr);
     scroll_->setVisible(control != nullptr);
-    if (!control) {
+    if (!control || !key) {
         if (shownKey_) {
             clearForm();
             shownKey_.reset();
@@ -330,7 +369,6 @@ void InspectorView::refresh()
     }
     // Copied: the model's control may move while the rows below write.
     const PadConfig::Control current = *control;
-    const FormKey key = keyOf(current);
     if (key != shownKey_) {
         clearForm();
         shownKey_ = key;
@@ -355,7 +393,7 @@ void InspectorView::clearForm()
 void InspectorView::addActionEditor(ActionBinding::Slot slot, bool allowNone, bool showPicker)
 {
     auto* editor =
-        new ActionEditor(ActionBinding::selectedControl(model_, slot), services_, scenes_, allowNone, showPicker);
+        new ActionEditor(ActionBinding::control(model_, shownKey_->ref, slot), services_, scenes_, allowNone, showPicker);
     // A slot without "なし" and no action yet shows that nothing is chosen.
     if (QComboBox* picker = editor->kindPicker())
         picker->setPlaceholderText(ActionEditor::kUnset);
@@ -401,9 +439,12 @@ void InspectorView::addSizePicker(const PadConfig::Control& control)
         const PadConfig::Control* control = model_.selectedControl();
         if (!span || !control)
             return;
+        // The size it has on this class already: nothing to change.
+        if (model_.controlSize(control->id, model_.device()) == *span)
+            return;
         model_.setControlSize(control->id, span->w, span->h);
     });
-    form_->addRow(rowLabel(QStringLiteral("大きさ")), row);
+    form_->addRow(rowLabel(QStringLiteral("大きさ"), row), row);
 }
 
 void InspectorView::buildForm(const PadConfig::Control& control)
@@ -423,19 +464,20 @@ void InspectorView::buildForm(const PadConfig::Control& control)
         addSizePicker(control);
         style_ = new StylePicker(model_, control);
         style_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        form_->addRow(rowLabel(QStringLiteral("デザイン")), style_);
+        form_->addRow(rowLabel(QStringLiteral("デザイン"), style_), style_);
         function_ = new KnobFunctionPicker(model_, control);
-        form_->addRow(rowLabel(QStringLiteral("機能")), function_);
+        form_->addRow(rowLabel(QStringLiteral("機能"), function_), function_);
         if (!control.target) {
             const auto [up, down] = stepTitles(control.kind);
             addSection(qs(up), &Control::increase, true);
             addSection(qs(down), &Control::decrease, true);
         } else {
             SettingsModel* model = &model_;
+            const SettingsModel::ControlRef ref = shownKey_->ref;
             target_ = new TargetEditor(
-                TargetBinding::selectedControl(model_), inputs_, false, false,
-                [model](int strip) {
-                    model->updateSelectedControl([strip](Control& c) { c.statusKey = stripStatusKey(strip); });
+                TargetBinding::control(model_, ref), inputs_, false, false,
+                [model, ref](int strip) {
+                    model->updateControlAt(ref, [strip](Control& c) { c.statusKey = stripStatusKey(strip); });
                 },
                 TargetEditor::Ports{services_.midiPortName, services_.mackiePortName});
             form_->addRow(target_);
@@ -456,7 +498,7 @@ void InspectorView::buildForm(const PadConfig::Control& control)
         const std::string id = control.id;
         connect(folder_, &QPushButton::clicked, this, [this, id] { model_.openFolder(id); });
         folder_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        form_->addRow(rowLabel(QStringLiteral("中身")), folder_);
+        form_->addRow(rowLabel(QStringLiteral("中身"), folder_), folder_);
         break;
     }
     case Kind::unknown: {

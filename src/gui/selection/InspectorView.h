@@ -8,6 +8,7 @@
 // (for buttons, of its action) changes; any other change refreshes the shown values in place, so
 // a field being typed in keeps its focus, cursor and composition across saves and reloads.
 
+#include "editor/SettingsModel.h"
 #include "gui/selection/ActionEditor.h"
 #include "gui/selection/ImageCropView.h"
 #include "gui/selection/Popover.h"
@@ -34,7 +35,6 @@ class QScrollArea;
 namespace corvane {
 
 class KnobFunctionPicker;
-class SettingsModel;
 class StylePicker;
 class TargetEditor;
 
@@ -95,14 +95,18 @@ public:
 
 private:
     struct FormKey {
-        std::string id;
+        // Where the control lies: the rows write there, also after the selection moved on.
+        SettingsModel::ControlRef ref;
         PadConfig::ControlKind kind;
         bool hasTarget;
         bool buttonHasAction;
         bool operator==(const FormKey&) const = default;
     };
-    static FormKey keyOf(const PadConfig::Control& control);
+    std::optional<FormKey> keyOf(const PadConfig::Control& control) const;
 
+    void refreshOnce();
+    // Ends the typing in a field of the rows, so that what was typed lands on the control shown.
+    void finishEditing();
     void buildForm(const PadConfig::Control& control);
     void clearForm();
     void refreshValues(const PadConfig::Control& control);
@@ -113,7 +117,8 @@ private:
     void alignLabels();
     void openCropSheet(const QImage& image);
     void closeCropSheet();
-    QLabel* rowLabel(const QString& text);
+    // A form row's label, naming its field for screen readers.
+    QLabel* rowLabel(const QString& text, QWidget* field);
 
     SettingsModel& model_;
     ActionEditorServices services_;
@@ -136,6 +141,8 @@ private:
     std::string croppingFor_; // the id of the control the crop sheet is for
 
     std::optional<FormKey> shownKey_;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
     int formBuilds_ = 0;
     std::vector<std::pair<ActionBinding::Slot, ActionEditor*>> actionEditors_;
     KnobFunctionPicker* function_ = nullptr;

@@ -7,7 +7,7 @@
 namespace corvane {
 
 KnobFunctionPicker::KnobFunctionPicker(SettingsModel& model, PadConfig::Control control, QWidget* parent)
-    : QComboBox(parent), model_(model), control_(std::move(control))
+    : QComboBox(parent), model_(model), control_(std::move(control)), ref_(model.refOnCurrentPage(control_.id))
 {
     setAccessibleName(QStringLiteral("機能"));
     for (KnobFunction f : kKnobFunctions)
@@ -37,7 +37,15 @@ KnobFunction KnobFunctionPicker::shown() const
 
 void KnobFunctionPicker::choose(KnobFunction function)
 {
-    model_.updateSelectedControl([function](PadConfig::Control& c) { applyKnobFunction(c, function); });
+    if (!ref_)
+        return;
+    const PadConfig::Control* control = model_.controlAt(*ref_);
+    if (!control)
+        return;
+    PadConfig::Control chosen = *control;
+    chooseKnobFunction(chosen, function);
+    if (chosen != *control)
+        model_.updateControlAt(*ref_, [&](PadConfig::Control& c) { c = std::move(chosen); });
 }
 
 } // namespace corvane

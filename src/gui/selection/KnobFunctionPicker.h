@@ -1,15 +1,15 @@
 #pragma once
 // "機能": what a fader or knob is for. The choice is read from the control's target; choosing a
-// row rewrites the selected control for it in one edit.
+// row rewrites the control the picker was made for in one edit (the row shown keeps what is
+// set and fills in only what is missing).
 
+#include "editor/SettingsModel.h"
 #include "model/PadConfig.h"
 #include "toolbox/KnobFunction.h"
 
 #include <QComboBox>
 
 namespace corvane {
-
-class SettingsModel;
 
 class KnobFunctionPicker : public QComboBox {
     Q_OBJECT
@@ -25,6 +25,8 @@ public:
 private:
     SettingsModel& model_;
     PadConfig::Control control_;
+    // Where that control lies when the picker is made: choices made later still go there.
+    std::optional<SettingsModel::ControlRef> ref_;
 };
 
 } // namespace corvane

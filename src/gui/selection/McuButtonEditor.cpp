@@ -40,8 +40,9 @@ McuButtonEditor::McuButtonEditor(std::function<Midi()> midi, std::function<void(
     form->addRow(strip_);
     form->addRow(help_);
 
-    // The index changing is a choice; picking the row shown again is none.
-    connect(picker_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // Every choice counts: the row shown for a note no row has ("再生") stores its own note;
+    // the row of the stored note changes nothing.
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
         if (index < 0)
             return;
         const Midi m = midi_ ? midi_() : Midi{};

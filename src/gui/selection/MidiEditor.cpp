@@ -84,7 +84,8 @@ MidiEditor::MidiEditor(std::function<Midi()> midi, std::function<void(Midi)> set
         row->addWidget(note_);
         row->addStretch(1);
         form->addRow(QStringLiteral("送るもの"), segments);
-        // Clicking the shown segment again is no change.
+        // Clicking the shown segment again changes nothing stored (and stores the record shown
+        // where there is none).
         connect(cc_, &QAbstractButton::clicked, this, [this] {
             change([](Midi& m) { m.note.reset(); });
         });
@@ -126,7 +127,8 @@ void MidiEditor::change(const std::function<void(Midi&)>& edit)
     Midi m = asShown(before);
     edit(m);
     QPointer<MidiEditor> self(this);
-    if (m != before && setMidi_)
+    const bool stored = !hasRecord_ || hasRecord_();
+    if ((m != before || !stored) && setMidi_)
         setMidi_(m);
     if (self) // the owner may have rebuilt its form
         refresh();

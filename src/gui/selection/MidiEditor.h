@@ -28,6 +28,9 @@ public:
 
     // Reads the record again.
     void refresh();
+    // Whether the owner holds a record at all; while it does not, choosing the segment shown
+    // stores the record shown.
+    void setHasRecord(std::function<bool()> hasRecord) { hasRecord_ = std::move(hasRecord); }
 
     // The help text naming the virtual MIDI port.
     static QString helpText(const std::string& portName);
@@ -47,6 +50,7 @@ private:
 
     std::function<Midi()> midi_;
     std::function<void(Midi)> setMidi_;
+    std::function<bool()> hasRecord_;
     bool showValue_;
     QAbstractButton* cc_ = nullptr;
     QAbstractButton* note_ = nullptr;

@@ -101,9 +101,11 @@ private:
 } // namespace
 
 StylePicker::StylePicker(SettingsModel& model, PadConfig::Control control, QWidget* parent)
-    : QPushButton(parent), model_(model), control_(std::move(control))
+    : QPushButton(parent), model_(model), control_(std::move(control)), ref_(model.refOnCurrentPage(control_.id))
 {
     setAutoDefault(false);
+    // Named by its form label; the look it shows is its value.
+    setAccessibleName(QStringLiteral("デザイン"));
     connect(this, &QPushButton::clicked, this, &StylePicker::open);
     setControl(control_);
 }
@@ -111,7 +113,7 @@ StylePicker::StylePicker(SettingsModel& model, PadConfig::Control control, QWidg
 void StylePicker::setControl(PadConfig::Control control)
 {
     control_ = std::move(control);
-    setAccessibleName(QStringLiteral("デザイン：") + currentName());
+    setAccessibleDescription(currentName());
     setToolTip(currentName());
     updateGeometry();
     update();
@@ -229,7 +231,10 @@ void StylePicker::choose(const std::string& styleId)
     // The inspector may rebuild this picker as the edit lands: close first.
     if (popover_)
         popover_->close();
-    model_.updateSelectedControl([&](PadConfig::Control& c) { c.style = styleId; });
+    const PadConfig::Control* control = ref_ ? model_.controlAt(*ref_) : nullptr;
+    if (!control || control->style == styleId)
+        return;
+    model_.updateControlAt(*ref_, [&](PadConfig::Control& c) { c.style = styleId; });
 }
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 // current one outlined. Choosing a look stores its id in the control (also when it is the
 // current look, so that an implicit default becomes explicit).
 
+#include "editor/SettingsModel.h"
 #include "model/PadConfig.h"
 #include "model/PadStyle.h"
 
@@ -18,7 +19,6 @@ class QAbstractButton;
 namespace corvane {
 
 class Popover;
-class SettingsModel;
 
 class StylePicker : public QPushButton {
     Q_OBJECT
@@ -56,6 +56,8 @@ private:
 
     SettingsModel& model_;
     PadConfig::Control control_;
+    // Where that control lies when the picker is made: a look chosen later still goes there.
+    std::optional<SettingsModel::ControlRef> ref_;
     Popover* popover_ = nullptr;
     std::map<std::string, QAbstractButton*> cells_;
 };

@@ -43,17 +43,15 @@ void selectIndex(QComboBox* box, int index)
 
 } // namespace
 
-TargetBinding TargetBinding::selectedControl(SettingsModel& model)
+TargetBinding TargetBinding::control(SettingsModel& model, SettingsModel::ControlRef ref)
 {
     TargetBinding b;
-    b.get = [&model]() -> OptionalTarget {
-        const PadConfig::Control* control = model.selectedControl();
+    b.get = [&model, ref]() -> OptionalTarget {
+        const PadConfig::Control* control = model.controlAt(ref);
         return control ? control->target : OptionalTarget();
     };
-    b.set = [&model](OptionalTarget target) {
-        if (model.selectedControl() == nullptr)
-            return;
-        model.updateSelectedControl([&](PadConfig::Control& c) { c.target = std::move(target); });
+    b.set = [&model, ref](OptionalTarget target) {
+        model.updateControlAt(ref, [&](PadConfig::Control& c) { c.target = std::move(target); });
     };
     return b;
 }
@@ -91,7 +89,8 @@ TargetEditor::TargetEditor(TargetBinding target, std::vector<std::string> inputs
         for (const KindRow& row : kKindRows)
             kind_->addItem(QString::fromUtf8(row.label), static_cast<int>(row.kind));
         form_->addRow(QStringLiteral("行き先"), kind_);
-        // Only a user's choice writes; showing a target never does.
+        // Only a user's choice writes; showing a target never does. The kind shown keeps the
+        // target (see targetForChoice).
         connect(kind_, &QComboBox::activated, this, [this](int index) {
             const int data = kind_->itemData(index).toInt();
             const std::optional<Kind> choice =
@@ -129,6 +128,10 @@ TargetEditor::TargetEditor(TargetBinding target, std::vector<std::string> inputs
                 write(withMidi(current, midi));
         },
         false, ports.midi, this);
+    midi_->setHasRecord([this] {
+        const OptionalTarget current = target_.read();
+        return current && current->midi;
+    });
     midi_->setObjectName(QStringLiteral("targetMidi"));
     form_->addRow(midi_);
 
@@ -167,6 +170,8 @@ void TargetEditor::setInputs(std::vector<std::string> inputs)
 
 void TargetEditor::write(OptionalTarget target)
 {
+    if (target == target_.read())
+        return; // the choice shown again: nothing changes
     QPointer<TargetEditor> self(this);
     target_.write(std::move(target));
     if (!self)

@@ -3,6 +3,7 @@
 // name, the MIDI control change, or the DAW strip. It holds no copy of the target: it reads the
 // binding at every refresh and writes each change through it at once.
 
+#include "editor/SettingsModel.h"
 #include "model/PadConfig.h"
 #include "toolbox/TargetChange.h"
 
@@ -22,7 +23,6 @@ namespace corvane {
 
 class MidiEditor;
 class NumberStepper;
-class SettingsModel;
 
 // Read and write access to one optional value target held by someone else.
 struct TargetBinding {
@@ -36,9 +36,9 @@ struct TargetBinding {
             set(std::move(target));
     }
 
-    // The target of the model's selected control, written through updateSelectedControl; absent
-    // while no control is selected.
-    static TargetBinding selectedControl(SettingsModel& model);
+    // The target of the control at `ref`, whatever is selected when a write lands; absent once
+    // that control is gone, and a write then changes nothing.
+    static TargetBinding control(SettingsModel& model, SettingsModel::ControlRef ref);
     // A target the caller owns (a working copy); `changed` runs after each write.
     static TargetBinding of(OptionalTarget& target, std::function<void()> changed = {});
 };

@@ -81,6 +81,8 @@ DevicePicker::DevicePicker(SettingsModel& model, Receiver& receiver, DockSetting
 
     devices_ = new QComboBox;
     devices_->setAccessibleName(kTitle);
+    // The heading names the box (a box's own name is its current row on this platform).
+    title->setBuddy(devices_);
     for (Device device : offeredClasses())
         devices_->addItem(deviceLabel(device), static_cast<int>(device));
     stack->addWidget(devices_);
@@ -111,7 +113,8 @@ DevicePicker::DevicePicker(SettingsModel& model, Receiver& receiver, DockSetting
         stack->addWidget(toggle, 0, Qt::AlignHCenter);
     }
 
-    connect(devices_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // Only a user's choice sets the class; the row shown changes nothing.
+    connect(devices_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             model_.setDevice(static_cast<Device>(devices_->itemData(index).toInt()));
     });

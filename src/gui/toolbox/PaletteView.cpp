@@ -1,5 +1,6 @@
 #include "gui/toolbox/PaletteView.h"
 
+#include "core/Receiver.h"
 #include "editor/DragPayload.h"
 #include "editor/SettingsModel.h"
 #include "gui/common/Symbols.h"
@@ -657,7 +658,8 @@ QMenu* PaletteView::contextMenu(const QModelIndex& index)
         QAction* reset = menu->addAction(QString::fromStdString(PaletteRules::kResetCommand));
         reset->setEnabled(PaletteRules::isCustomised(*g, custom_));
         const PaletteGroup group = *g; // the store's change rebuilds the groups
-        connect(reset, &QAction::triggered, this, [this, group] { PaletteRules::resetGroup(group, custom_); });
+        connect(reset, &QAction::triggered, this,
+                [this, group] { reportNotStored(PaletteRules::resetGroup(group, custom_)); });
         return menu;
     }
     if (kind != RowKind::tool)
@@ -668,7 +670,10 @@ QMenu* PaletteView::contextMenu(const QModelIndex& index)
     connect(menu->addAction(QStringLiteral("カスタマイズ…")), &QAction::triggered, this,
         [this, entry, section] { openEditor(entry, section); });
     connect(menu->addAction(QStringLiteral("削除")), &QAction::triggered, this,
-        [this, entry] { PaletteRules::deleteEntry(entry, custom_); });
+        [this, entry] {
+            const bool nothingToDelete = !entry.toolId && !entry.builtInId;
+            reportNotStored(PaletteRules::deleteEntry(entry, custom_) || nothingToDelete);
+        });
     return menu;
 }
 
@@ -680,6 +685,7 @@ void PaletteView::openEditor(const ToolEntry& entry, const std::string& section)
     auto* sheet = new ToolEditorSheet(*editing_, toolDestinations(catalog_), scenes_,
         PaletteRules::initialControl(entry, scenes_, catalog_, custom_), custom_, services_, this);
     sheet_ = sheet;
+    connect(sheet, &ToolEditorSheet::notStored, this, [this] { reportNotStored(false); });
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         editing_.reset();
         sheet->deleteLater();
@@ -687,6 +693,14 @@ void PaletteView::openEditor(const ToolEntry& entry, const std::string& section)
     });
     emit editingChanged();
     sheet->open();
+}
+
+void PaletteView::reportNotStored(bool stored)
+{
+    if (stored)
+        return;
+    model_.showNotice(PaletteRules::kToolsNotStored);
+    model_.receiver().logActivity(PaletteRules::kToolsNotStored);
 }
 
 QMimeData* PaletteView::dragData(const QModelIndex& index) const

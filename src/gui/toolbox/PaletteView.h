@@ -115,6 +115,8 @@ private:
     void refilter();
     void applyExpansion();
     void expansionChanged(const QModelIndex& index, bool expanded);
+    // A change of the user's tools that did not reach the disk: a notice and an activity line.
+    void reportNotStored(bool stored);
 
     SettingsModel& model_;
     ToolboxCustom& custom_;

@@ -126,7 +126,8 @@ ToolEditorSheet::ToolEditorSheet(ToolEditTarget target, std::vector<std::pair<st
     }
     if (destination_->findData(QString::fromStdString(section_)) < 0)
         destination_->setCurrentIndex(-1); // a section no longer offered: nothing chosen yet
-    connect(destination_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // A user's choice, the row shown included (it is what "保存" files under anyway).
+    connect(destination_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             section_ = destination_->itemData(index).toString().toStdString();
         refreshNote();
@@ -168,14 +169,20 @@ ToolEditorSheet::~ToolEditorSheet() = default;
 
 void ToolEditorSheet::save()
 {
-    PaletteRules::saveTool(target_, control_, section_, custom_);
+    const bool stored = PaletteRules::saveTool(target_, control_, section_, custom_);
     accept();
+    if (!stored)
+        emit notStored();
 }
 
 void ToolEditorSheet::remove()
 {
-    PaletteRules::deleteTool(target_, custom_);
+    // An entry with neither id has nothing to delete: no write, and nothing failed.
+    const bool hasSomething = target_.entry.toolId || target_.entry.builtInId;
+    const bool stored = PaletteRules::deleteTool(target_, custom_);
     accept();
+    if (hasSomething && !stored)
+        emit notStored();
 }
 
 void ToolEditorSheet::edited()

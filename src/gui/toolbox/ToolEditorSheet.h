@@ -50,6 +50,12 @@ public:
     void save();
     void remove();
 
+signals:
+    // "保存" or "削除" changed the tools but the write did not reach the disk.
+    void notStored();
+
+public:
+
     // Parts, for tests and pictures.
     QLineEdit* nameField() const { return name_; }
     QComboBox* destinationPicker() const { return destination_; }
