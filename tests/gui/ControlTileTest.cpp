@@ -1,6 +1,7 @@
 #include "gui/canvas/ControlTile.h"
 #include "gui/canvas/Picture.h"
 #include "model/Caption.h"
+#include "toolbox/Palette.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -189,6 +190,7 @@ TEST(ControlTile, TooltipSaysWhatTheMainActionDoes)
         {"obs", withAction(action(ActionKind::obs)), "タイトル"},
         {"midi", withAction(action(ActionKind::midiCC)), "タイトル"},
         {"unknown", withAction(action(ActionKind::unknown)), "タイトル"},
+        {"the screenshot item", Palette::item("shotScreen", {})->make(), "⇧Print"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tileHelpText(c.control).toStdString(), c.tooltip.toStdString()) << c.what;
