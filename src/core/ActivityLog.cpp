@@ -53,11 +53,17 @@ std::string ActivityLog::withoutControls(std::string_view text)
             continue;
         }
         // Line and paragraph separators and the bidirectional embeddings and overrides
-        // (U+2028...U+202E, E2 80 A8...AE) and isolates (U+2066...U+2069, E2 81 A6...A9): they
-        // would break a line or make a name read backwards.
-        if (c == 0xE2 && ((at(1) == 0x80 && at(2) >= 0xA8 && at(2) <= 0xAE)
-                          || (at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9))) {
+        // (U+2028...U+202E, E2 80 A8...AE), isolates (U+2066...U+2069, E2 81 A6...A9) and marks
+        // (U+200E, U+200F: E2 80 8E...8F): they would break a line or make a name read backwards.
+        if (c == 0xE2
+            && ((at(1) == 0x80 && ((at(2) >= 0xA8 && at(2) <= 0xAE) || at(2) == 0x8E || at(2) == 0x8F))
+                || (at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9))) {
             i += 2;
+            continue;
+        }
+        // The Arabic letter mark U+061C (D8 9C) is a bidirectional mark too.
+        if (c == 0xD8 && at(1) == 0x9C) {
+            ++i;
             continue;
         }
         out += text[i];

@@ -34,6 +34,10 @@ std::string KeyDef::nameForCode(std::uint16_t code)
     for (const auto& row : all())
         if (row.code == code)
             return row.name;
+    // Outside the table but pressed on this desktop: 105 is the key the injector sends as Print
+    // (the screenshot shortcuts), named as the desktop's shortcut settings name it.
+    if (code == 105)
+        return "Print";
     return "#" + std::to_string(code);
 }
 

@@ -16,7 +16,8 @@ struct KeyDef {
 
     // The 77 rows, in table order; built once.
     static const std::vector<KeyDef>& all();
-    // The key's name, or "#" and the decimal code for a code not in the table.
+    // The key's name: the table's, "Print" for 105 (the injector's Print key), else "#" and the
+    // decimal code.
     static std::string nameForCode(std::uint16_t code);
     // Modifier symbols in the fixed order, each once, then the key's name.
     static std::string label(std::uint16_t code, const std::vector<PadModifier>& modifiers);

@@ -58,6 +58,7 @@ std::vector<PaletteGroup> groups(const std::vector<std::string>& scenes, const T
             entries.push_back(catalogueEntry(item));
         }
         g.entries = mergedEntries(entries, section.title, custom);
+        g.allHidden = g.entries.empty() && !g.headerIds.empty();
         out.push_back(std::move(g));
     }
 
@@ -83,6 +84,7 @@ std::vector<PaletteGroup> groups(const std::vector<std::string>& scenes, const T
             g.headerIds.push_back(entries.back().id);
         }
         g.entries = mergedEntries(entries, *g.sectionKey, custom);
+        g.allHidden = g.entries.empty() && !g.headerIds.empty();
         out.push_back(std::move(g));
     }
     return out;
@@ -110,13 +112,22 @@ bool isSearching(const QString& search)
     return false;
 }
 
+namespace {
+
+// Whether every row of the group passes: no search, or the search names the group itself.
+bool passesWhole(const PaletteGroup& group, const QString& search)
+{
+    return !isSearching(search) || (group.kind == PaletteGroup::Kind::section && holds(group.title, search))
+        || (group.kind == PaletteGroup::Kind::library && group.library && holds(group.library->app.name.ja, search));
+}
+
+} // namespace
+
 std::vector<std::size_t> shownRows(const PaletteGroup& group, const QString& search)
 {
     std::vector<std::size_t> rows;
     const std::size_t count = group.rowCount();
-    const bool all = !isSearching(search)
-        || (group.kind == PaletteGroup::Kind::section && holds(group.title, search))
-        || (group.kind == PaletteGroup::Kind::library && group.library && holds(group.library->app.name.ja, search));
+    const bool all = passesWhole(group, search);
     rows.reserve(all ? count : 0);
     for (std::size_t i = 0; i < count; ++i) {
         bool passes = all;
@@ -124,9 +135,9 @@ std::vector<std::size_t> shownRows(const PaletteGroup& group, const QString& sea
             passes = holds(group.apps[i].name, search);
         } else if (!passes) {
             const ToolEntry& e = group.entries[i];
-            // A custom tool's key text is its own business: only shortcuts are found by theirs.
+            // Key texts are searched in the shortcut catalogues only, custom tools filed there too.
             passes = holds(e.title, search)
-                || (group.kind == PaletteGroup::Kind::library && !e.toolId && e.subtitle && holds(*e.subtitle, search));
+                || (group.kind == PaletteGroup::Kind::library && e.subtitle && holds(*e.subtitle, search));
         }
         if (passes)
             rows.push_back(i);
@@ -139,7 +150,7 @@ std::vector<ShownGroup> filter(const std::vector<PaletteGroup>& groups, const QS
     std::vector<ShownGroup> out;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         auto rows = shownRows(groups[g], search);
-        if (!rows.empty())
+        if (!rows.empty() || (groups[g].allHidden && passesWhole(groups[g], search)))
             out.push_back(ShownGroup{g, std::move(rows)});
     }
     return out;

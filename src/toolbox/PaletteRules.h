@@ -28,6 +28,8 @@ struct PaletteGroup {
     std::vector<Palette::AppEntry> apps;   // the applications group's rows
     const ShortcutLibrary* library = nullptr; // a shortcut catalogue's
     std::optional<std::string> bundleId;      // its first application's desktop-entry id
+    // Every built-in row is hidden: the header stays, so its reset can bring them back.
+    bool allHidden = false;
 
     std::size_t rowCount() const { return kind == Kind::apps ? apps.size() : entries.size(); }
 };
@@ -57,7 +59,8 @@ bool isSearching(const QString& search);
 // The rows of a group that pass the search (all of them when not searching).
 std::vector<std::size_t> shownRows(const PaletteGroup& group, const QString& search);
 
-// A group and its rows that pass the search; groups left empty are not listed.
+// A group and its rows that pass the search; groups left empty are not listed, except one whose
+// rows are all hidden while the search does not leave it out as a whole.
 struct ShownGroup {
     std::size_t group = 0;
     std::vector<std::size_t> rows;

@@ -100,7 +100,9 @@ TEST(ActivityLog, SeparatorsAndBidirectionalControlsAreTakenOut)
         {"a\u2028b\u2029c", "abc"},                             // line and paragraph separators
         {"\u202Adcba\u202B\u202C\u202D\u202E", "dcba"},      // embeddings and overrides
         {"\u2066x\u2067y\u2068z\u2069", "xyz"},               // isolates
+        {"\u200Ex\u200Fy\u061Cz", "xyz"},                     // marks
         {"\u2027\u202F\u2065\u206A", "\u2027\u202F\u2065\u206A"}, // their neighbours stay
+        {"\u200D\u2010\u061B\u061D", "\u200D\u2010\u061B\u061D"}, // and the marks' neighbours
         {"\xE2\x80", "\xE2\x80"},                               // a cut sequence is left alone
     };
     for (const auto& c : cases)

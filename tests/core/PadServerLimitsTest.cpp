@@ -75,13 +75,13 @@ TEST_F(PadServerLimits, NamesAndDeviceIdsAreCutBetweenWholeCharacters)
     startWithHosts();
     auto pad = connect(true);
     // 100 three-byte characters: 85 of them fit in 256 bytes. The name also carries a line
-    // separator and a right-to-left override, which never reach a list or a line.
-    const std::string name = "\u202E" + [] {
+    // separator, a right-to-left override and marks, which never reach a list or a line.
+    const std::string name = "\u202E\u200F" + [] {
         std::string s;
         for (int i = 0; i < 100; ++i)
             s += "あ";
         return s;
-    }() + "\u2028";
+    }() + "\u2028\u061C\u200E";
     const std::string deviceId = std::string(255, 'd') + "é"; // the é would end at byte 257
     pad->send(TestPad::hello(name, 2, deviceId));
     EXPECT_EQ(pad->kinds(2), (std::vector<std::string>{"hello", "pairingRequired"}));

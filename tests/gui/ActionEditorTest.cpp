@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
@@ -219,6 +220,46 @@ TEST_F(ActionEditorTest, AChosenFolderIsStoredAsAnEncodedFileUrl)
     EXPECT_EQ(action->url, "file:///home/u/My%20Files/%E5%86%99%E7%9C%9F%20%231/");
     EXPECT_EQ(field<QLabel>("fileName")->toolTip(), QStringLiteral("写真 #1"));
     EXPECT_EQ(ActionEditor::kindTag(action.toOptional()), "file");
+}
+
+TEST_F(ActionEditorTest, TheTextFieldShowsTwoToSixLinesOfJapaneseUnclipped)
+{
+    open(make(Kind::text));
+    auto* text = field<QPlainTextEdit>("text");
+    ASSERT_NE(text, nullptr);
+    text->setFocus();
+    // Typed as an input method commits it, character by character.
+    auto typeText = [&](const QString& line) {
+        for (QChar c : line)
+            QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    // The bottom of the last line, where the cursor stands after typing it, inside the field.
+    auto lastLineShown = [&] {
+        QCoreApplication::processEvents();
+        return text->cursorRect().bottom() < text->viewport()->height() && text->verticalScrollBar()->value() == 0;
+    };
+    const int empty = text->height();
+    typeText(QStringLiteral("あいう"));
+    EXPECT_EQ(text->height(), empty); // the first character does not make the field jump
+    std::vector<int> heights;
+    for (const QString& line : {QStringLiteral("かきく"), QStringLiteral("さしす"), QStringLiteral("たちつ"),
+             QStringLiteral("なにぬ"), QStringLiteral("はひふ")}) {
+        QTest::keyClick(text, Qt::Key_Return);
+        typeText(line);
+        heights.push_back(text->height());
+        EXPECT_TRUE(lastLineShown()) << heights.size() + 1 << " lines";
+    }
+    EXPECT_LT(heights[0], heights[1]); // three lines are taller than two
+    // A seventh line scrolls: the field stays six lines high.
+    QTest::keyClick(text, Qt::Key_Return);
+    typeText(QStringLiteral("まみむ"));
+    EXPECT_EQ(text->height(), heights.back());
+    EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+    // A line that wraps counts as the lines it takes.
+    text->setPlainText(QString(60, QChar(0x3042)));
+    EXPECT_GE(text->height(), heights[1]);
+    text->moveCursor(QTextCursor::End);
+    EXPECT_TRUE(lastLineShown());
 }
 
 TEST_F(ActionEditorTest, MidiNoteToCcLeavesNoteAbsent)

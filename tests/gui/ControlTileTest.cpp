@@ -1,8 +1,10 @@
 #include "gui/canvas/ControlTile.h"
 #include "gui/canvas/Picture.h"
 #include "model/Caption.h"
+#include "toolbox/Palette.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
@@ -188,6 +190,7 @@ TEST(ControlTile, TooltipSaysWhatTheMainActionDoes)
         {"obs", withAction(action(ActionKind::obs)), "タイトル"},
         {"midi", withAction(action(ActionKind::midiCC)), "タイトル"},
         {"unknown", withAction(action(ActionKind::unknown)), "タイトル"},
+        {"the screenshot item", Palette::item("shotScreen", {})->make(), "⇧Print"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tileHelpText(c.control).toStdString(), c.tooltip.toStdString()) << c.what;
@@ -248,6 +251,47 @@ TEST(ControlTile, MarkupInATitleStaysText)
     };
     ControlTile bare(control(Kind::button, "x"), false, 110, 110);
     EXPECT_GT(inked(onBlack(tile)), 3 * inked(onBlack(bare)));
+}
+
+TEST(ControlTile, ACaptionCutAfterThreeLinesEndsInAnEllipsis)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* caption;
+        double width;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {"あいうえお\nかきくけこ\nさしすせそ", 200, {"あいうえお", "かきくけこ", "さしすせそ"}}, // three lines: whole
+        {"あいうえお\nかきくけこ\nさしすせそ\nた", 200, {"あいうえお", "かきくけこ", "さしすせそ" + ellipsis}},
+        {"あいうえお\nかきくけこ\nさしすせそ\n\n", 200, {"あいうえお", "かきくけこ", "さしすせそ"}}, // blank lines only
+        // The last line gives way, whole characters at a time, so that the "…" fits.
+        {"あいうえおかきくけこさしすせそ", 60, {"あいうえ", "おかきく", "けこさ" + ellipsis}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QStringList lines = tileCaptionLines(QString::fromUtf8(c.caption), font, c.width);
+        EXPECT_EQ(lines, c.lines);
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), c.width) << line.toStdString();
+    }
+    // A title of four wrapped lines, as a tile shows it.
+    const auto title = QString::fromStdString(tileCaption(control(Kind::button, "あいうえおかきくけこさしすせそた")));
+    EXPECT_EQ(tileCaptionLines(title, font, 102).back(),
+        "さしすせそ" + ellipsis);
+    // Characters are not split: an accent written as a combining mark goes with its letter.
+    const QString e = QStringLiteral("e\u0301");
+    const QString five = e.repeated(5);
+    const QStringList accented =
+        tileCaptionLines(QStringList{five, five, five, e}.join('\n'), font, QFontMetricsF(font).horizontalAdvance(five));
+    ASSERT_EQ(accented.size(), 3);
+    QString kept = accented.back();
+    ASSERT_TRUE(kept.endsWith(ellipsis));
+    kept.chop(1);
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept, e.repeated(kept.size() / 2)) << "a letter lost its accent";
 }
 
 TEST(ControlTile, AccessibleNameIsTheTitleElseTheTooltip)

@@ -248,6 +248,17 @@ TEST_F(InspectorViewTest, SizeSegmentsResizeThroughTheModel)
     page.model->setDirty(false);
     QTest::mouseClick(inspector().sizeSegments()[0], Qt::LeftButton); // the size it has: no edit
     EXPECT_FALSE(page.model->dirty());
+    EXPECT_EQ(beeps, 0);
+
+    // A size with no room on the edited grid: the control keeps its size, the segments show it,
+    // and the refusal beeps.
+    select("dial");
+    page.model->updateLayout(PadConfig::DeviceClass::phonePortrait, [](PadConfig::Layout& l) { grid::setGridSize(l, 2, 6); });
+    ASSERT_EQ(inspector().sizeSegments().size(), 3u);
+    QTest::mouseClick(inspector().sizeSegments()[2], Qt::LeftButton);
+    EXPECT_EQ(page.model->controlSize("dial", PadConfig::DeviceClass::phonePortrait), (GridSpan{1, 1}));
+    EXPECT_EQ(segmentTexts(), (QStringList{"*横 1 マス", "横 2 マス", "横 3 マス"}));
+    EXPECT_EQ(beeps, 1);
 
     // A fader placed at a size its kind does not offer shows no segment chosen.
     page.model->updateLayout(PadConfig::DeviceClass::phonePortrait, [](PadConfig::Layout& l) {

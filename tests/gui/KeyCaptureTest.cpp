@@ -169,9 +169,11 @@ TEST_F(KeyCaptureTest, WithoutNativeDataTheQtKeyNamesTheKey)
     QTest::keyClick(probe, Qt::Key_F5);
     QTest::keyClick(probe, Qt::Key_Q, Qt::MetaModifier | Qt::ControlModifier);
     QTest::keyClick(probe, Qt::Key_Launch0); // no code: swallowed unreported
+    QTest::keyClick(probe, Qt::Key_Print, Qt::ShiftModifier);
     EXPECT_EQ(reports, (std::vector<Report>{{21, {PadModifier::shift}},
                                             {96, {}},
-                                            {12, {PadModifier::control, PadModifier::command}}}));
+                                            {12, {PadModifier::control, PadModifier::command}},
+                                            {105, {PadModifier::shift}}}));
     EXPECT_EQ(probe->presses, 0);
 }
 

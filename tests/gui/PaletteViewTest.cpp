@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -104,6 +107,63 @@ TEST(PaletteView, MyToolsOnlyWithToolsAndBadgesAndMenus)
     ASSERT_TRUE(appsMenu);
     EXPECT_TRUE(appsMenu->actions().isEmpty());
     EXPECT_FALSE(v.contextMenu(v.appIndex(QUrl::fromLocalFile("/usr/share/applications/firefox-esr.desktop"))));
+}
+
+TEST(PaletteView, AGroupWithEveryRowHiddenKeepsItsHeaderAndItsReset)
+{
+    PaletteFixture f;
+    PaletteView& v = f.make();
+    v.show();
+    const std::string daw = "DAW（Mackie Control）";
+    v.activate(v.groupIndex(daw));
+    std::size_t rows = 0;
+    // Every row deleted as a user does, one "削除" after the other.
+    while (true) {
+        ASSERT_TRUE(v.groupIndex(daw).isValid()) << "the header went with its rows";
+        const QModelIndex first = v.list()->model()->index(0, 0, v.groupIndex(daw));
+        if (!first.isValid())
+            break;
+        std::unique_ptr<QMenu> menu(v.contextMenu(first));
+        ASSERT_TRUE(menu && menuItem(*menu, "削除"));
+        menuItem(*menu, "削除")->trigger();
+        ASSERT_LT(++rows, 100u);
+    }
+    EXPECT_GT(rows, 3u);
+    std::unique_ptr<QMenu> headerMenu(v.contextMenu(v.groupIndex(daw)));
+    QAction* reset = menuItem(*headerMenu, "この分類を初期状態に戻す");
+    ASSERT_TRUE(reset);
+    ASSERT_TRUE(reset->isEnabled());
+    reset->trigger();
+    EXPECT_EQ(std::size_t(v.list()->model()->rowCount(v.groupIndex(daw))), rows);
+}
+
+TEST(PaletteView, AHeaderCutShortShowsItsWholeTitleAsTooltip)
+{
+    PaletteFixture f;
+    auto tipOver = [&](PaletteView& v, const std::string& title) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QRect r = v.list()->visualRect(v.groupIndex(title));
+        EXPECT_TRUE(r.isValid()) << title;
+        QWidget* viewport = v.list()->viewport();
+        QHelpEvent help(QEvent::ToolTip, r.center(), viewport->mapToGlobal(r.center()));
+        QCoreApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    {
+        PaletteView& v = f.make(280);
+        v.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        EXPECT_EQ(tipOver(v, PaletteRules::kAppsTitle), QString::fromStdString(PaletteRules::kAppsTitle));
+        EXPECT_EQ(tipOver(v, "OBS"), QString()); // a title that fits has no tooltip of its own
+    }
+    {
+        PaletteView& v = f.make(700);
+        v.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        EXPECT_EQ(tipOver(v, PaletteRules::kAppsTitle), QString());
+    }
+    QToolTip::hideText();
 }
 
 TEST(PaletteView, RowsDragTheirIdAndTheDragEndClearsTheSpan)

@@ -1,6 +1,11 @@
 #include "gui/common/Symbols.h"
+#include "model/ConfigStore.h"
+#include "model/Json.h"
 #include "model/ShortcutCatalog.h"
 #include "toolbox/Palette.h"
+#include "toolbox/ToolEntry.h"
+
+#include <QFile>
 
 #include <QImage>
 #include <QPainter>
@@ -135,6 +140,54 @@ TEST(Symbols, HoldsEveryNameTheProgramWritesOrOffers)
     for (const auto& page : Palette::dawMixerProfile().pages)
         for (const auto& control : page.controls)
             checkControl(control);
+    // Every configuration and catalogue the program ships: the starter scenes a new user sees
+    // first, and each shortcut catalogue with the buttons and scenes it makes.
+    int configurations = 0;
+    int catalogues = 0;
+    auto checkConfig = [&](const std::string& source, const PadConfig& config) {
+        ++configurations;
+        for (const auto& profile : config.profiles)
+            for (const auto& page : profile.pages)
+                for (const auto& control : page.controls) {
+                    std::function<void(const PadConfig::Control&)> walk = [&](const PadConfig::Control& c) {
+                        if (c.icon && c.icon->kind == PadConfig::Icon::Kind::symbol)
+                            check(source, c.icon->value);
+                        if (c.children)
+                            for (const auto& child : *c.children)
+                                walk(child);
+                    };
+                    walk(control);
+                }
+    };
+    for (const auto& path : ShortcutCatalog::jsonFilesIn(":/")) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+        const QByteArray bytes = file.readAll();
+        const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+        if (auto library = json::decodeText<ShortcutLibrary>(text)) {
+            ++catalogues;
+            const ShortcutCatalog one({*library});
+            PadConfig made;
+            made.profiles.push_back(ShortcutCatalog::makeProfile(*library, 1000));
+            checkConfig(path + " scene", made);
+            for (const auto& item : library->shortcuts) {
+                check(path, item.icon.value_or("command"));
+                if (auto control = one.controlForRef("lib:" + library->app.id + "/" + item.id))
+                    checkControl(*control);
+            }
+        } else if (auto config = json::decodeText<PadConfig>(text); config && !config->profiles.empty()) {
+            checkConfig(path, *config);
+        } else {
+            ADD_FAILURE() << path << ": shipped, but neither a configuration nor a shortcut catalogue";
+        }
+    }
+    for (const char* language : {"ja", "en"})
+        checkConfig(std::string("starter ") + language, ConfigStore::starterConfig({language}, ":/"));
+    EXPECT_GE(configurations, 2 + 2 + catalogues);
+    EXPECT_GE(catalogues, 8);
+    for (const auto& section : Palette::sections({}))
+        check("section header", sectionSymbol(section.title));
+    check("section header", sectionSymbol("?"));
     for (const auto& category : iconPickerCategories())
         for (const auto& name : category.names)
             check("picker", name);

@@ -148,6 +148,16 @@ TEST(ActionEditorScreenshots, EveryKindWithSampleValues)
              a.text = "お疲れさまでした！\n今日の配信はここまでです。\nThanks for watching.";
              return a;
          }},
+        {"text-three-japanese-lines", [] {
+             Action a = make(Kind::text);
+             a.text = "お疲れさまでした！\n今日の配信はここまでです。\nまた来週お会いしましょう。";
+             return a;
+         }},
+        {"text-seven-lines", [] {
+             Action a = make(Kind::text);
+             a.text = "一行目\n二行目\n三行目\n四行目\n五行目\n六行目\n七行目";
+             return a;
+         }},
         {"macro", [] {
              Action a = make(Kind::macro);
              Action copy = make(Kind::shortcut);

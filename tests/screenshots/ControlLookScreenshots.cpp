@@ -240,6 +240,8 @@ std::vector<PadConfig::Control> sampleControls()
     out.push_back(tileControl(Kind::button, "テキストエディター", "#4D4D4D", app));
     out.push_back(tileControl(Kind::button, "更新", "#30B0C7", text));
     out.push_back(tileControl(Kind::button, "スクリーンショット（範囲）", "#30B0C7", symbolIcon("camera.viewfinder")));
+    out.push_back(tileControl(Kind::button, "画面全体を撮って保存する場所を選ぶ", "#30B0C7", symbolIcon("camera")));
+    out.push_back(tileControl(Kind::button, "すべて選択", "#5E5CE6", symbolIcon("selection.pin.in.out")));
     PadConfig::Control preset = tileControl(Kind::button, "プリVol", "#FF9F0A", symbolIcon("speaker.wave.2.circle.fill"));
     preset.action = PadConfig::Action();
     preset.action->kind = PadConfig::ActionKind::system;

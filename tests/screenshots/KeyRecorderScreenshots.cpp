@@ -40,6 +40,12 @@ TEST(KeyRecorderScreenshots, IdleRecordingAndRecorded)
     keyboard.chord({"Super_L", "Shift_L"}, "4");
     test::saveScreenshot(panel, QStringLiteral("key-recorder-recorded"));
     EXPECT_EQ(recorder->text(), QStringLiteral("⇧⌘4"));
+
+    // The screenshot key, named as the desktop names it.
+    recorder->click();
+    QTest::keyClick(recorder, Qt::Key_Print, Qt::ShiftModifier);
+    test::saveScreenshot(panel, QStringLiteral("key-recorder-recorded-print"));
+    EXPECT_EQ(recorder->text(), QStringLiteral("⇧Print"));
     KeyCapture::setKeyboardLayout(nullptr);
 }
 

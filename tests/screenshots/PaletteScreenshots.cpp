@@ -72,6 +72,23 @@ TEST(PaletteScreenshots, CustomToolsBadgesAndApplications)
     c.shot(QStringLiteral("palette-applications"));
 }
 
+TEST(PaletteScreenshots, GroupsWithEveryRowHidden)
+{
+    Column c;
+    std::vector<std::string> ids; // each hiding rebuilds the groups
+    for (const auto& g : c.view->groups())
+        if (g.title == "DAW（Mackie Control）" || g.title == "ショートカット：GIMP")
+            for (const auto& e : g.entries)
+                ids.push_back(*e.builtInId);
+    for (const auto& id : ids)
+        c.f.custom.hide(id);
+    c.view->activate(c.view->groupIndex("ツールボックス"));
+    c.view->activate(c.view->groupIndex("Mac の基本"));
+    c.view->activate(c.view->groupIndex("DAW（Mackie Control）")); // open, and empty
+    ASSERT_TRUE(c.view->groupIndex("ショートカット：GIMP").isValid());
+    c.shot(QStringLiteral("palette-all-rows-hidden"));
+}
+
 // The tool editor over a dark window, as the settings window presents it.
 struct SheetHost {
     test::PaletteFixture f;

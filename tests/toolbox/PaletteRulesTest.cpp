@@ -152,10 +152,17 @@ TEST(PaletteRules, Search)
     auto keys = s.shown(QString::fromUtf8("⌃S"));
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0], std::make_pair(std::string("ショートカット：エディタ"), std::vector<std::string>{"保存"}));
-    // A custom tool among a catalogue's rows is found by its title only.
+    // A custom tool among a catalogue's rows is found by its key text too, a stand-in as well.
     s.custom.append({"T3", "lib:org.example.Ed", button("自作", PadConfig::KeyStroke{3, {PadModifier::control}}), std::nullopt});
-    EXPECT_TRUE(s.shown(QString::fromUtf8("⌃F")).empty());
+    EXPECT_EQ(s.shown(QString::fromUtf8("⌃F")),
+        (std::vector<std::pair<std::string, std::vector<std::string>>>{{"ショートカット：エディタ", {"自作"}}}));
     EXPECT_EQ(s.shown(QString::fromUtf8("⌃⇧f")).size(), 1u);
+    s.custom.upsert(button("別の検索", PadConfig::KeyStroke{5, {PadModifier::option}}), "lib:org.example.Ed",
+        std::string("lib:org.example.Ed/find"));
+    EXPECT_EQ(s.shown(QString::fromUtf8("⌥G")),
+        (std::vector<std::pair<std::string, std::vector<std::string>>>{{"ショートカット：エディタ", {"別の検索"}}}));
+    s.custom.removeSection("lib:org.example.Ed");
+    s.custom.append({"T3", "lib:org.example.Ed", button("自作", PadConfig::KeyStroke{3, {PadModifier::control}}), std::nullopt});
     auto mine = s.shown(QString::fromUtf8("自作"));
     ASSERT_EQ(mine.size(), 1u);
     EXPECT_EQ(mine[0].second, std::vector<std::string>{"自作"});
@@ -209,12 +216,31 @@ TEST(PaletteRules, DeleteAndReset)
         for (const auto& e : g.entries)
             EXPECT_NE(e.id, "custom:U");
 
-    // Hiding every item of a section removes the section.
-    const auto daw = s.group(s.groups(), "DAW（Mackie Control）");
-    for (const auto& e : daw.entries)
-        s.custom.hide(*e.builtInId);
+    // Hiding every row of a section or a catalogue keeps its header, so the reset can bring the
+    // rows back; a search that leaves the group out leaves the header out too.
+    for (const std::string title : {"DAW（Mackie Control）", "ショートカット：エディタ"}) {
+        SCOPED_TRACE(title);
+        const auto group = s.group(s.groups(), title);
+        const std::size_t rows = group.entries.size();
+        for (const auto& e : group.entries)
+            s.custom.hide(*e.builtInId);
+        auto shown = s.shown("");
+        auto it = std::find_if(shown.begin(), shown.end(), [&](const auto& g) { return g.first == title; });
+        ASSERT_NE(it, shown.end());
+        EXPECT_TRUE(it->second.empty());
+        EXPECT_TRUE(isCustomised(s.group(s.groups(), title), s.custom));
+        auto searched = s.shownGroupTitles(QStringLiteral("Mackie"));
+        EXPECT_EQ(std::count(searched.begin(), searched.end(), title), title == "DAW（Mackie Control）" ? 1 : 0);
+        EXPECT_EQ(std::count(searched.begin(), searched.end(), "ショートカット：エディタ"), 0);
+        EXPECT_TRUE(resetGroup(s.group(s.groups(), title), s.custom));
+        EXPECT_EQ(s.group(s.groups(), title).entries.size(), rows);
+    }
+    // "マイツール" without tools and an empty application list stay absent.
+    s.apps.clear();
+    s.custom.removeSection("マイツール");
     auto titles = s.shownGroupTitles("");
-    EXPECT_EQ(std::count(titles.begin(), titles.end(), "DAW（Mackie Control）"), 0);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "マイツール"), 0);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), kAppsTitle), 0);
 }
 
 TEST(PaletteRules, InitialControlTriesCatalogueShortcutCustomThenTitle)

@@ -11,8 +11,10 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QTextDocument>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -315,6 +317,7 @@ QStringList tileCaptionLines(const QString& caption, const QFont& font, double w
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+    qsizetype end = 0;
     while (lines.size() < kMaxCaptionLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -324,8 +327,25 @@ QStringList tileCaptionLines(const QString& caption, const QFont& font, double w
         while (!piece.isEmpty() && (piece.back() == QChar::LineSeparator || piece.back().isSpace()))
             piece.chop(1);
         lines << piece;
+        end = line.textStart() + line.textLength();
     }
     layout.endLayout();
+    // Text beyond the last line: the last line ends in "…", whole characters giving way to it.
+    const QString rest = text.mid(end);
+    const bool cut = std::any_of(rest.begin(), rest.end(),
+        [](QChar c) { return c != QChar::LineSeparator && !c.isSpace(); });
+    if (cut && !lines.isEmpty()) {
+        const QFontMetricsF metrics(font);
+        const QString ellipsis(QChar(0x2026));
+        QString last = lines.back();
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, last);
+        graphemes.toEnd();
+        while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > std::max(1.0, width)) {
+            const qsizetype previous = graphemes.toPreviousBoundary();
+            last.truncate(std::max<qsizetype>(0, previous));
+        }
+        lines.back() = last + ellipsis;
+    }
     return lines;
 }
 

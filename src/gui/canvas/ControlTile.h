@@ -39,7 +39,8 @@ QString tileHelpText(const PadConfig::Control& control);
 // The colour that marks the selected tile.
 QColor tileAccentColor();
 
-// The tile's caption lines as drawn: wrapped to `width` in `font`, at most three lines.
+// The tile's caption lines as drawn: wrapped to `width` in `font`, at most three lines, the third
+// ending in "…" when text is left over.
 QStringList tileCaptionLines(const QString& caption, const QFont& font, double width);
 
 class ControlTile : public QWidget {

@@ -192,6 +192,7 @@ const std::vector<Row> kTable{
     {"scissors", "content_cut"},
     {"scissors.badge.ellipsis", "content_cut"},
     {"scribble", "gesture"},
+    {"selection.pin.in.out", "select_all"},
     {"shift", "keyboard_capslock"},
     {"shippingbox", "inventory_2"},
     {"sidebar.left", "view_sidebar"},

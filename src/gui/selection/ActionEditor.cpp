@@ -29,8 +29,10 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -163,15 +165,42 @@ protected:
 private:
     void fit()
     {
-        // Wrapped lines count too: the layout of each block knows its lines.
+        // The first six lines as laid out, wrapped lines included. A line of Japanese falls back
+        // to a CJK font whose lines are taller than the field font's: no line counts as less, so
+        // the field does not jump when typing turns from one script to the other.
+        constexpr int kMinLines = 2;
+        constexpr int kMaxLines = 6;
+        const qreal least = japaneseLineHeight();
         int lines = 0;
-        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
-            lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
-        lines = std::clamp(lines, 2, 6);
-        const int height = lines * fontMetrics().lineSpacing() +
-                           static_cast<int>(2 * document()->documentMargin()) + 2 * frameWidth() + 2;
+        qreal content = 0;
+        for (QTextBlock b = document()->begin(); b.isValid() && lines < kMaxLines; b = b.next()) {
+            const QTextLayout* layout = b.layout();
+            const int count = layout ? layout->lineCount() : 0;
+            if (count == 0) { // not laid out yet
+                ++lines;
+                content += least;
+                continue;
+            }
+            for (int i = 0; i < count && lines < kMaxLines; ++i, ++lines)
+                content += std::max(least, layout->lineAt(i).height());
+        }
+        if (lines < kMinLines)
+            content += (kMinLines - lines) * least;
+        const int height = static_cast<int>(std::ceil(content + 2 * document()->documentMargin())) + 2 * frameWidth()
+                           + contentsMargins().top() + contentsMargins().bottom() + 2;
         if (this->height() != height || minimumHeight() != height)
             setFixedHeight(height);
+    }
+
+    // The height of a line of Japanese in the field's font.
+    qreal japaneseLineHeight() const
+    {
+        QTextLayout probe(QStringLiteral("あ"), font());
+        probe.beginLayout();
+        QTextLine line = probe.createLine();
+        line.setLeadingIncluded(true);
+        probe.endLayout();
+        return std::max<qreal>(fontMetrics().lineSpacing(), line.height());
     }
 };
 

@@ -442,7 +442,15 @@ void InspectorView::addSizePicker(const PadConfig::Control& control)
         // The size it has on this class already: nothing to change.
         if (model_.controlSize(control->id, model_.device()) == *span)
             return;
-        model_.setControlSize(control->id, span->w, span->h);
+        const std::string id = control->id;
+        model_.setControlSize(id, span->w, span->h);
+        // A size that finds no room leaves the control as it was: the segments show the size it
+        // has, and the refusal is heard.
+        const std::optional<GridSpan> now = model_.controlSize(id, model_.device());
+        if (const PadConfig::Control* still = model_.selectedControl(); still && still->id == id)
+            refreshSize(*still);
+        if (now && *now != *span)
+            beep();
     });
     form_->addRow(rowLabel(QStringLiteral("大きさ"), row), row);
 }

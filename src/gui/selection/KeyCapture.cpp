@@ -85,7 +85,8 @@ std::vector<PadModifier> KeyCapture::padModifiers(Qt::KeyboardModifiers modifier
     std::vector<PadModifier> list;
     if (modifiers & Qt::ControlModifier)
         list.push_back(PadModifier::control);
-    if (modifiers & Qt::AltModifier)
+    // AltGr (Qt's group switch) is the right-hand Option key: Option on the pads.
+    if (modifiers & (Qt::AltModifier | Qt::GroupSwitchModifier))
         list.push_back(PadModifier::option);
     if (modifiers & Qt::ShiftModifier)
         list.push_back(PadModifier::shift);
@@ -138,14 +139,15 @@ std::optional<std::uint16_t> KeyCapture::keyCodeForQtKey(int key)
         {Qt::Key_Semicolon, 41}, {Qt::Key_Apostrophe, 39}, {Qt::Key_Comma, 43}, {Qt::Key_Period, 47},
         {Qt::Key_Slash, 44}, {Qt::Key_Backslash, 42}, {Qt::Key_QuoteLeft, 50},
         {Qt::Key_Home, 115}, {Qt::Key_End, 119}, {Qt::Key_PageUp, 116}, {Qt::Key_PageDown, 121},
-        {Qt::Key_Insert, 114}, {Qt::Key_Menu, 110}, {Qt::Key_Clear, 71},
+        {Qt::Key_Insert, 114}, {Qt::Key_Menu, 110}, {Qt::Key_Clear, 71}, {Qt::Key_Print, 105},
         {Qt::Key_Left, 123}, {Qt::Key_Right, 124}, {Qt::Key_Down, 125}, {Qt::Key_Up, 126},
         {Qt::Key_F1, 122}, {Qt::Key_F2, 120}, {Qt::Key_F3, 99}, {Qt::Key_F4, 118}, {Qt::Key_F5, 96},
         {Qt::Key_F6, 97}, {Qt::Key_F7, 98}, {Qt::Key_F8, 100}, {Qt::Key_F9, 101}, {Qt::Key_F10, 109},
         {Qt::Key_F11, 103}, {Qt::Key_F12, 111}, {Qt::Key_F13, 105}, {Qt::Key_F14, 107},
         {Qt::Key_F15, 113}, {Qt::Key_F16, 106}, {Qt::Key_F17, 64}, {Qt::Key_F18, 79},
         {Qt::Key_F19, 80}, {Qt::Key_F20, 90},
-        {Qt::Key_Control, 59}, {Qt::Key_Alt, 58}, {Qt::Key_Shift, 56}, {Qt::Key_Meta, 55},
+        // AltGr is the right-hand Option key.
+        {Qt::Key_Control, 59}, {Qt::Key_Alt, 58}, {Qt::Key_AltGr, 61}, {Qt::Key_Shift, 56}, {Qt::Key_Meta, 55},
         {Qt::Key_Super_L, 55}, {Qt::Key_Super_R, 54}, {Qt::Key_CapsLock, 57},
         {Qt::Key_VolumeUp, 72}, {Qt::Key_VolumeDown, 73}, {Qt::Key_VolumeMute, 74},
     };

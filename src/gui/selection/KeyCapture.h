@@ -40,8 +40,8 @@ public:
     // Whether any capture of the process runs.
     static bool isCapturing();
 
-    // The modifiers of a key event: Ctrl control, Alt option, Shift shift, Super command, in
-    // that order; Caps Lock and the keypad flag do not count.
+    // The modifiers of a key event: Ctrl control, Alt or AltGr option, Shift shift, Super
+    // command, in that order; Caps Lock and the keypad flag do not count.
     static std::vector<PadModifier> padModifiers(Qt::KeyboardModifiers modifiers);
     // Left and right keys of a modifier folded into one code: 54/55 → 55, 56/60 → 56, 58/61 →
     // 58, 59/62 → 59. None for every other code (Caps Lock 57 and Fn 63 included).

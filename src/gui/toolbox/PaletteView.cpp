@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDrag>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -243,6 +245,40 @@ public:
         p->restore();
     }
 
+    // A header whose title is cut shows the whole title as its tooltip (over the badge's note).
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override
+    {
+        const PaletteGroup* g = model_.group(index);
+        if (event && event->type() == QEvent::ToolTip && g && model_.kind(index) == PaletteView::RowKind::header) {
+            const QRect r = option.rect.adjusted(kSideMargin, 0, -kSideMargin, 0);
+            const bool badge = PaletteRules::isCustomised(*g, view_.customStore());
+            const QString whole = QString::fromStdString(g->title);
+            if (shownTitle(*g, option.font, titleRoom(r, badge)) != whole) {
+                QString tip = whole;
+                if (badge)
+                    tip += QLatin1Char('\n') + PaletteView::kHeaderBadgeTip;
+                QToolTip::showText(event->globalPos(), tip, view->viewport(), view->visualRect(index));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+    // The header's title as drawn in a header row of `r` (margins taken off): cut with "…" to
+    // the room left by the icon, the badge and the open/closed mark.
+    static QFont headerFont(const QFont& base) { return scaledFont(base, 0.95, true); }
+    static int titleRoom(const QRect& r, bool badge)
+    {
+        const int x = r.left() + kHeaderIcon + 6;
+        const int chevronLeft = r.right() - 12;
+        return chevronLeft - 6 - x - (badge ? 18 : 0);
+    }
+    static QString shownTitle(const PaletteGroup& g, const QFont& base, int room)
+    {
+        return QFontMetrics(headerFont(base)).elidedText(QString::fromStdString(g.title), Qt::ElideRight, room);
+    }
+
 private:
     void paintHeader(QPainter& p, const QRect& r, const PaletteGroup& g, const QStyleOptionViewItem& option,
         const QModelIndex& index) const
@@ -264,10 +300,9 @@ private:
         drawSymbol(p, chevron, expanded ? "chevron.down" : "chevron.right", 12, secondary);
 
         const bool badge = PaletteRules::isCustomised(g, view_.customStore());
-        const QFont bold = scaledFont(option.font, 0.95, true);
-        const int badgeWidth = badge ? 18 : 0;
-        const int room = chevron.left() - 6 - x - badgeWidth;
-        const QString title = QFontMetrics(bold).elidedText(QString::fromStdString(g.title), Qt::ElideRight, room);
+        const QFont bold = headerFont(option.font);
+        const int room = titleRoom(r, badge);
+        const QString title = shownTitle(g, option.font, room);
         p.setFont(bold);
         p.setPen(text);
         const QRect titleBox(x, r.top(), room, r.height());

@@ -17,6 +17,10 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 using namespace corvane;
 
 namespace {
@@ -117,6 +121,50 @@ TEST_F(RecordedKeys, TheRecorderRecordsWhatTheInjectorTypes)
     sink.modifier(55, false, 0);
     ASSERT_TRUE(waitUntil([&] { return keys.has_value(); }));
     EXPECT_EQ(*keys, (PadConfig::KeyStroke{55, {}}));
+}
+
+TEST_F(RecordedKeys, PrintAndALoneAltGrAreRecordedAndNamed)
+{
+    KeyRecorder::Keys keys;
+    auto* recorder = new KeyRecorder([&] { return keys; }, [&](KeyRecorder::Keys k) { keys = k; });
+    auto* central = new QWidget;
+    (new QVBoxLayout(central))->addWidget(recorder);
+    showWindow(central);
+
+    // Print, as the screenshot tools press it, alone and with Shift.
+    for (const PadConfig::KeyStroke& stroke :
+         {PadConfig::KeyStroke{105, {}}, PadConfig::KeyStroke{105, {PadModifier::shift}}}) {
+        keys.reset();
+        recorder->click();
+        injector.tap(stroke.keyCode, stroke.modifiers);
+        ASSERT_TRUE(waitUntil([&] { return keys.has_value(); }));
+        EXPECT_EQ(*keys, stroke);
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(recorder->text(), QStringLiteral("⇧Print"));
+
+    // AltGr (ISO_Level3_Shift, the US keymap's LVL3 key) is Option, as the right-hand Alt is:
+    // alone it records the Option key, held it adds Option to the key pressed.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const KeyCode altGr = XKeysymToKeycode(display, XK_ISO_Level3_Shift);
+    const KeyCode q = XKeysymToKeycode(display, XK_q);
+    ASSERT_NE(altGr, 0);
+    auto record = [&](std::initializer_list<std::pair<KeyCode, bool>> events) {
+        keys.reset();
+        recorder->click();
+        for (const auto& [key, down] : events)
+            XTestFakeKeyEvent(display, key, down, CurrentTime);
+        XFlush(display);
+        const bool recorded = waitUntil([&] { return keys.has_value(); });
+        QTest::qWait(20);
+        return recorded ? keys : std::nullopt;
+    };
+    EXPECT_EQ(record({{altGr, true}, {altGr, false}}), (PadConfig::KeyStroke{58, {}}));
+    EXPECT_EQ(recorder->text(), QStringLiteral("⌥"));
+    EXPECT_EQ(record({{altGr, true}, {q, true}, {q, false}, {altGr, false}}),
+        (PadConfig::KeyStroke{12, {PadModifier::option}}));
+    XCloseDisplay(display);
 }
 
 TEST_F(RecordedKeys, ARealDeleteRemovesTheSelectedControl)
