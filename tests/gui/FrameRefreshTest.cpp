@@ -62,10 +62,18 @@ TEST(FrameRefreshTest, AHiddenWindowRefreshesOnlyWhenShownAgainBeforeItIsDrawn)
     window.show();
     EXPECT_EQ(refreshes, 2);
 
+    // Minimised is out of sight too.
+    window.showMinimized();
+    refresh->request();
+    QTest::qWait(kSomeFrames);
+    EXPECT_EQ(refreshes, 2);
+    window.showNormal();
+    EXPECT_EQ(refreshes, 3);
+
     // A view that hides itself (a banner with nothing to say) still follows while its window shows.
     view->hide();
     refresh->request();
-    QTRY_COMPARE(refreshes, 3);
+    QTRY_COMPARE(refreshes, 4);
 }
 
 TEST(FrameRefreshTest, AViewMovedIntoAnotherWindowFollowsThatWindow)

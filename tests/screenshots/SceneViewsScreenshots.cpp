@@ -20,6 +20,7 @@
 #include "support/WaitingPads.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>

@@ -14,7 +14,7 @@ FrameRefresh::FrameRefresh(QWidget& view, std::function<void()> refresh)
 
 bool FrameRefresh::shown() const
 {
-    return window_ && window_->isVisible();
+    return window_ && window_->isVisible() && !window_->isMinimized();
 }
 
 void FrameRefresh::request()
@@ -51,7 +51,8 @@ bool FrameRefresh::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &view_ && event->type() == QEvent::ParentChange)
         watchWindow();
-    else if (watched == window_ && event->type() == QEvent::Show)
+    else if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)
+             && shown())
         flush(); // before the first frame is drawn
     return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Brings a view up to date with state it reads elsewhere (the receiver's) at most once per
 // frame, and only while its window is shown: a burst of changes costs one refresh, and a hidden
-// window does nothing until it is shown again, when it refreshes before it is drawn.
+// (or minimised) window does nothing until it is shown again, when it refreshes before it is
+// drawn.
 
 #include <QBasicTimer>
 #include <QObject>
@@ -25,7 +26,7 @@ public:
     // Runs a requested refresh now.
     void flush();
     bool pending() const { return stale_; }
-    // Whether the view's window is shown, so that a request is worth a refresh.
+    // Whether the view's window is shown and not minimised, so that a request is worth a refresh.
     bool shown() const;
 
 protected:
