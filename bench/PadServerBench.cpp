@@ -8,8 +8,10 @@
 //                  needs an X display (run under tests/fixtures/with-xvfb.sh), else skipped;
 //   statusPush     CPU per pad for one changed status value pushed to 50 pads;
 //   idle           the CPU share of a server with no pads;
-//   largeEdit      a 16 MB configEdit reaching 8 pads, against a bare relay; meanwhile another
-//                  pad's pings, and the resident memory above the idle footprint.
+//   largeEdit      a 16 MB configEdit reaching 8 pads, against a bare relay, replacing a small
+//                  or an equally large document; meanwhile another pad's pings, the CPU time of
+//                  the server's own thread (what the other pads wait for), and the resident
+//                  memory above the idle footprint.
 // The server runs on its own thread with its own event loop, on the tests' fakes, except the
 // sound output: with CORVANE_BENCH_PULSE=1 it is the PulseAudio backend (run it with and without a
 // sound server).
@@ -712,9 +714,11 @@ std::size_t residentBytes()
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// Arg 0: the edit replaces a small document; 1: it replaces one as large as itself, which the
+// server then has to let go of.
 void largeEdit(benchmark::State& state)
 {
-    ServerThread server(configuration(1 << 10, button("LAST", 8)));
+    ServerThread server(configuration(state.range(0) != 0 ? 16u << 20 : 1u << 10, button("LAST", 8)));
     const std::uint16_t port = server.port();
     std::vector<std::unique_ptr<LineClient>> pads;
     for (int i = 0; i < 8; ++i)
@@ -768,7 +772,7 @@ void largeEdit(benchmark::State& state)
     malloc_trim(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double idle = static_cast<double>(residentBytes());
-    double serverSeconds = 0, worstPingMs = 0, peak = 0, after = 0;
+    double serverSeconds = 0, serverCpuSeconds = 0, worstPingMs = 0, peak = 0, after = 0;
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::thread pinging([&] {
@@ -787,6 +791,7 @@ void largeEdit(benchmark::State& state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
+        const double cpu0 = server.cpuSeconds();
         auto t0 = Steady::now();
         pads[0]->send(line);
         for (auto& p : pads)
@@ -795,6 +800,9 @@ void largeEdit(benchmark::State& state)
         done = true;
         pinging.join();
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Everything the server's own thread did for the edit, letting go of the old document
+        // included: the time its other pads waited.
+        serverCpuSeconds += server.cpuSeconds() - cpu0;
         measuring = false;
         sampler.join();
         after = static_cast<double>(residentBytes());
@@ -806,10 +814,11 @@ void largeEdit(benchmark::State& state)
     state.counters["relay_s"] = relaySeconds;
     state.counters["ratio"] = serverSeconds / static_cast<double>(state.iterations()) / relaySeconds;
     state.counters["worst_ping_ms"] = worstPingMs;
+    state.counters["server_thread_ms"] = serverCpuSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["peak_x_doc"] = (peak - idle) / doc;
     state.counters["after_1s_x_doc"] = (after - idle) / doc;
 }
-BENCHMARK(largeEdit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(largeEdit)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

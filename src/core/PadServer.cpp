@@ -70,10 +70,7 @@ bool PadServer::Session::isLocal() const
 PadServer::PadServer(Setup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), log_(setup_.logFile, setup_.wallClock, setup_.clock, setup_.scheduler)
 {
-    log_.onChange = [this] {
-        emit activityChanged();
-        emit stateChanged();
-    };
+    log_.onChange = [this] { emit activityChanged(); };
     auto logLine = [guard = QPointer<PadServer>(this)](const std::string& line) {
         if (guard)
             guard->log(line);
@@ -85,15 +82,13 @@ PadServer::PadServer(Setup setup, QObject* parent)
     // The stores and services, in this order.
     obs_ = std::make_unique<OBSClient>(setup_.defaults, setup_.secrets, setup_.scheduler);
     pairing_ = std::make_unique<PairingStore>(setup_.defaults, setup_.clock, setup_.wallClock, setup_.random, logLine);
-    connect(pairing_.get(), &PairingStore::changed, this, &PadServer::stateChanged);
     ConfigStore::Setup configSetup;
     configSetup.file = setup_.configFile;
     configSetup.preferredLanguages = setup_.preferredLanguages;
     configSetup.log = logLine;
     configSetup.wallClock = [&clock = setup_.wallClock] { return clock.now(); };
     configStore_ = std::make_unique<ConfigStore>(configSetup);
-    connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
-    configStore_->onLargeDocumentDropped = [this] { trimHeapSoon(); };
+    configStore_->releaseLarge = [this](ConfigStore::Prepared dropped) { releaseAway(std::move(dropped)); };
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock, setup_.scheduler);
     system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace, setup_.files);
     system_->log = [this](const std::string& line) { log(line); };
@@ -392,18 +387,34 @@ PadServer::DecodedLine PadServer::decodeLine(std::string line, const std::string
     return out;
 }
 
-void PadServer::decodeAway(Session& session, std::string line)
+QObject& PadServer::worker()
 {
-    session.editPending = true;
     if (!worker_) {
         worker_ = std::make_unique<QThread>();
         workerContext_ = std::make_unique<QObject>();
         workerContext_->moveToThread(worker_.get());
         worker_->start();
     }
+    return *workerContext_;
+}
+
+template <typename Large>
+void PadServer::releaseAway(Large value)
+{
+    // Moved, so the only owner is the task: freeing a large document walks all of it, and the
+    // pads wait for this thread meanwhile.
+    auto held = std::make_shared<Large>(std::move(value));
+    QMetaObject::invokeMethod(
+        &worker(), [held = std::move(held)]() mutable { held.reset(); }, Qt::QueuedConnection);
+    trimHeapSoon();
+}
+
+void PadServer::decodeAway(Session& session, std::string line)
+{
+    session.editPending = true;
     // The destructor waits for the worker, so `this` outlives what runs there.
     QMetaObject::invokeMethod(
-        workerContext_.get(),
+        &worker(),
         [this, id = session.id, line = std::move(line), file = configStore_->url()]() mutable {
             auto decoded = std::make_shared<DecodedLine>(decodeLine(std::move(line), file));
             QMetaObject::invokeMethod(
@@ -427,15 +438,13 @@ void PadServer::applyDecoded(SessionId id, DecodedLine decoded)
         }
         if (decoded.edit)
             ConfigStore::discard(*decoded.edit); // not stored: the staged text goes
-        decoded = {};
-        trimHeapSoon();
+        releaseAway(std::move(decoded));
         receive(session); // what came after the line
         return;
     }
     if (decoded.edit)
         ConfigStore::discard(*decoded.edit);
-    decoded = {};
-    trimHeapSoon();
+    releaseAway(std::move(decoded));
 }
 
 void PadServer::trimHeapSoon()
@@ -677,9 +686,13 @@ void PadServer::setFrontApp(const RunningApp& app)
     // The receiver's own windows coming to the front never replace the application before them.
     if (app.bundleId == std::optional<std::string>(setup_.appIdentifier))
         return;
-    frontApp_ = app.localizedName.value_or(std::string());
-    frontBundleID_ = app.bundleId.value_or(std::string());
-    emit stateChanged();
+    std::string name = app.localizedName.value_or(std::string());
+    std::string bundleId = app.bundleId.value_or(std::string());
+    if (name != frontApp_ || bundleId != frontBundleID_) {
+        frontApp_ = std::move(name);
+        frontBundleID_ = std::move(bundleId);
+        emit stateChanged();
+    }
     const auto front = frontAppAnnouncement();
     broadcast(front.message, front.legacy);
 }

@@ -199,7 +199,8 @@ public:
     PadServer(const PadServer&) = delete;
     PadServer& operator=(const PadServer&) = delete;
 
-    // Published state; stateChanged() follows every change.
+    // Published state; stateChanged() follows every change, except of the activity lines
+    // (activityChanged()). The stores own signals of their own.
     bool listening() const { return listening_; }
     const std::vector<std::string>& clients() const { return clients_; }
     const std::vector<std::string>& waitingForPairing() const { return waitingForPairing_; }
@@ -251,7 +252,7 @@ public:
 
 signals:
     void stateChanged();
-    // A new activity line (stateChanged() follows as well).
+    // A new activity line: pads' presses write one each, so it comes often.
     void activityChanged();
 
 private:
@@ -323,6 +324,11 @@ private:
     void applyDecoded(SessionId id, DecodedLine decoded);
     // Gives the heap that a large document left behind back to the system, soon.
     void trimHeapSoon();
+    // The thread long lines are decoded and large documents freed on, made on first use.
+    QObject& worker();
+    // Frees a large value on the worker, then trims the heap.
+    template <typename Large>
+    void releaseAway(Large value);
     void connectionEnded(SessionId id);
     void writeLine(Session& session, const QByteArray& line);
     static QByteArray lineBytes(std::string line);

@@ -53,7 +53,8 @@ public:
     const ConfigStore& configStore() const { return server_->configStore(); }
     const PadConfig& config() const { return server_->configStore().config(); }
 
-    // Pads; padsChanged() follows every change.
+    // Pads, the listener, the front application and the permission; padsChanged() follows every
+    // change of them (and nothing else: a press's activity line, a new code or document has its own).
     bool listening() const { return server_->listening(); }
     std::uint16_t port() const { return server_->port(); }
     // Names of the authorised pads, sorted.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <limits>
+#include <utility>
 
 namespace corvane {
 
@@ -196,18 +197,29 @@ bool ConfigStore::save(Prepared prepared)
 {
     // On disk first: no one may see a revision that a restart would lose. A staged text only
     // needs its rename; when that cannot be done, it is written here after all.
-    if (!commitStaged(prepared) && !write(prepared.fileText))
+    if (!commitStaged(prepared) && !write(prepared.fileText)) {
+        letGo(std::move(prepared));
         return false;
+    }
     documentChanged();
-    const bool dropsLarge = fileSize_ > kLargeDocument;
-    config_ = std::move(prepared.document);
+    // The old document, its line and the new one's file text are taken apart here only when
+    // small: a large one goes to releaseLarge whole, moved, never walked on this thread.
+    const bool large = fileSize_ > kLargeDocument || prepared.fileText.size() > kLargeDocument;
+    Prepared dropped;
+    dropped.document = std::exchange(config_, std::move(prepared.document));
+    dropped.line = std::exchange(configLine_, std::move(prepared.line));
     fileSize_ = prepared.fileText.size();
-    configLine_ = std::move(prepared.line);
-    std::string().swap(prepared.fileText);
-    if (dropsLarge && onLargeDocumentDropped)
-        onLargeDocumentDropped();
+    dropped.fileText = std::move(prepared.fileText);
+    if (large && releaseLarge)
+        releaseLarge(std::move(dropped));
     emit configChanged();
     return true;
+}
+
+void ConfigStore::letGo(Prepared&& prepared)
+{
+    if (releaseLarge && prepared.fileText.size() > kLargeDocument)
+        releaseLarge(std::move(prepared));
 }
 
 const QByteArray& ConfigStore::configLine() const
@@ -292,6 +304,7 @@ ConfigStore::ApplyResult ConfigStore::apply(Prepared edit, std::optional<std::in
     if (!baseRevision || *baseRevision != config_.revision || !successor(PadConfig{})
         || edit.document.revision != config_.revision + 1) {
         discard(edit);
+        letGo(std::move(edit));
         return ApplyResult::refused;
     }
     return save(std::move(edit)) ? ApplyResult::saved : ApplyResult::notWritten;

@@ -104,10 +104,13 @@ public:
 
     std::function<void(const std::string&)> log;
 
-    // Documents larger than this, as written, leave a lot of freed heap behind when replaced.
+    // Documents larger than this, as written, take long to free and leave a lot of freed heap
+    // behind when replaced.
     static constexpr std::size_t kLargeDocument = 1 << 20;
-    // Called when a new document replaced one of more than kLargeDocument bytes.
-    std::function<void()> onLargeDocumentDropped;
+    // Given what a save let go of when the old document or the new one's text is larger than
+    // kLargeDocument (the old document and line, the new file text), to be freed elsewhere.
+    // Unset: freed in the save.
+    std::function<void(Prepared)> releaseLarge;
 
 signals:
     // Every new document, announced as soon as it is set.
@@ -117,6 +120,8 @@ private:
     void load();
     bool write(const std::string& text);
     bool commitStaged(Prepared& prepared);
+    // A document that is not going to be stored: to releaseLarge when large.
+    void letGo(Prepared&& prepared);
     // Sets the unreadable file aside; false when it is still in the way.
     bool setAsideUnreadable();
     void report(const std::string& line) const;

@@ -183,6 +183,42 @@ TEST_F(ReceiverTest, ViewsSeePadsWaitingAndConnected)
     EXPECT_TRUE(receiver.listening());
 }
 
+// A pad at work changes what the activity log shows, not the pads, the pairing or the document:
+// the windows that show those are not woken for it.
+TEST_F(ReceiverTest, PressesAndValuesAreActivityAndNothingElse)
+{
+    Receiver& receiver = start();
+    QSignalSpy pads(&receiver, &Receiver::padsChanged);
+    auto pad = localPad("Tablet");
+    EXPECT_GE(pads.count(), 1); // the new pad
+
+    QSignalSpy padsAtWork(&receiver, &Receiver::padsChanged);
+    QSignalSpy pairing(&receiver, &Receiver::pairingChanged);
+    QSignalSpy config(&receiver, &Receiver::configChanged);
+    QSignalSpy activity(&receiver, &Receiver::activityChanged);
+    for (int i = 0; i < 20; ++i) {
+        pad->send(TestPad::control(PadEvent::Kind::controlDown, "B1"));
+        pad->send(TestPad::control(PadEvent::Kind::controlUp, "B1"));
+        PadEvent value = TestPad::control(PadEvent::Kind::controlValue, "B1");
+        value.value = i / 20.0;
+        pad->send(value);
+    }
+    pad->sync();
+    EXPECT_GE(activity.count(), 40); // a line for each press and release
+    EXPECT_EQ(padsAtWork.count(), 0);
+    EXPECT_EQ(pairing.count(), 0);
+    EXPECT_EQ(config.count(), 0);
+
+    // The front application coming forward again is no change either.
+    h.frontApps.activate({"org.example.Editor", "Editor"});
+    QSignalSpy front(&receiver, &Receiver::padsChanged);
+    h.frontApps.activate({"org.example.Editor", "Editor"});
+    EXPECT_EQ(front.count(), 0);
+    h.frontApps.activate({"org.example.Browser", "Browser"});
+    EXPECT_EQ(front.count(), 1);
+    EXPECT_EQ(receiver.frontApp(), "Browser");
+}
+
 TEST_F(ReceiverTest, OBSSettingsAreStoredAndLinkedAnewOnlyWhenChanged)
 {
     Receiver& receiver = start();

@@ -6,6 +6,7 @@
 #include "support/ManualTime.h"
 
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -54,6 +55,23 @@ TEST_F(AdBannerTest, ComingOnScreenAsksForTheFeedOncePerHour)
     banner.hide();
     banner.show();
     EXPECT_EQ(http.requests.size(), 1u);
+}
+
+// A hidden window is not woken every 12 seconds for adverts nobody sees.
+TEST_F(AdBannerTest, TheRotationRunsOnlyWhileTheBannerIsOnScreen)
+{
+    QWidget window;
+    auto* banner = new AdBanner(store, &workspace, &window);
+    auto* rotation = banner->findChild<QTimer*>();
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_FALSE(rotation->isActive());
+    window.show();
+    EXPECT_TRUE(rotation->isActive());
+    EXPECT_EQ(rotation->interval(), AdBanner::kRotationMs);
+    window.hide();
+    EXPECT_FALSE(rotation->isActive());
+    window.show();
+    EXPECT_TRUE(rotation->isActive());
 }
 
 TEST_F(AdBannerTest, AClickOpensTheCheckedAddressAndTheTooltipShowsItAsGiven)

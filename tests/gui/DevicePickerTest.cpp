@@ -5,6 +5,7 @@
 #include "gui/settings/PairingCodeRow.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/common/ElidingLabel.h"
+#include "gui/common/FrameRefresh.h"
 
 #include "core/DockSetting.h"
 #include "editor/SettingsModel.h"
@@ -177,14 +178,16 @@ TEST_F(DevicePickerTest, CountsConnectedPadsButNotWaitingOnes)
 {
     Receiver& r = start(onePage({}));
     DevicePicker picker(*model, r, nullptr);
+    picker.show();
     EXPECT_EQ(picker.status()->text(), QStringLiteral("iPhone/iPad はつながっていません"));
     auto waiting = waitingPad(r, "W", "dev-w");
+    QTest::qWait(3 * FrameRefresh::kFrameMs);
     EXPECT_EQ(picker.status()->text(), QStringLiteral("iPhone/iPad はつながっていません"));
     auto a = pairedPad(r, "A", "dev-a");
-    EXPECT_EQ(picker.status()->text(), QStringLiteral("直すと、つながっている 1 台にすぐ送ります"));
+    QTRY_COMPARE(picker.status()->text(), QStringLiteral("直すと、つながっている 1 台にすぐ送ります"));
     auto b = pairedPad(r, "B", "dev-b");
     auto c = pairedPad(r, "C", "dev-c");
-    EXPECT_EQ(picker.status()->text(), QStringLiteral("直すと、つながっている 3 台にすぐ送ります"));
+    QTRY_COMPARE(picker.status()->text(), QStringLiteral("直すと、つながっている 3 台にすぐ送ります"));
 }
 
 TEST_F(PairingBannerTest, ShowsWhoWaitsAndEveryNewCode)
@@ -198,16 +201,17 @@ TEST_F(PairingBannerTest, ShowsWhoWaitsAndEveryNewCode)
 
     auto a = waitingPad(r, "A", "dev-a");
     auto b = waitingPad(r, "B", "dev-b");
-    EXPECT_TRUE(banner->isVisible());
-    EXPECT_EQ(banner->title(), QStringLiteral("「A、B」がつなごうとしています"));
+    QTRY_VERIFY(banner->isVisible());
+    QTRY_COMPARE(banner->title(), QStringLiteral("「A、B」がつなごうとしています"));
     EXPECT_EQ(banner->code()->text(), QString::fromStdString(r.pairingCode()));
 
     h.random.nextCode(42); // drawn after the next pairing
+    picker.show();
     a->send(TestPad::pair(r.pairingCode()));
     a->expect(HostMessage::Kind::paired);
     a->sync();
-    EXPECT_EQ(banner->code()->text(), QStringLiteral("0042"));
-    EXPECT_EQ(picker.codeRow()->code()->text(), QStringLiteral("0042"));
+    QTRY_COMPARE(banner->code()->text(), QStringLiteral("0042"));
+    QTRY_COMPARE(picker.codeRow()->code()->text(), QStringLiteral("0042"));
     EXPECT_EQ(banner->title(), QStringLiteral("「B」がつなごうとしています"));
 
     // The picker's code can be selected and copied, the banner's not.
@@ -216,7 +220,7 @@ TEST_F(PairingBannerTest, ShowsWhoWaitsAndEveryNewCode)
 
     b.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return r.waitingForPairing().empty(); }));
-    EXPECT_FALSE(banner->isVisible());
+    QTRY_VERIFY(!banner->isVisible());
 }
 
 TEST_F(PairingBannerTest, MadeWhilePadsWaitItOpensNoWindowUntilItIsInItsPlace)
@@ -258,6 +262,7 @@ TEST_F(PairingBannerTest, NamesArePlainOneLineTextCutToTheRoomThereIs)
     for (const auto& [what, name] : names) {
         SCOPED_TRACE(what);
         auto pad = waitingPad(r, name, "dev-long");
+        QTRY_VERIFY(banner->isVisible() && banner->title() == PairingBanner::waitingText({name}));
         QApplication::processEvents();
         QLabel* title = banner->titleLabel();
         EXPECT_EQ(title->textFormat(), Qt::PlainText);
@@ -272,6 +277,7 @@ TEST_F(PairingBannerTest, NamesArePlainOneLineTextCutToTheRoomThereIs)
         EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->width());
         pad.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return r.waitingForPairing().empty(); }));
+        QTRY_VERIFY(!banner->isVisible());
     }
 }
 

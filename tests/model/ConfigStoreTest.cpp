@@ -241,6 +241,48 @@ TEST_F(ConfigStoreTest, ApplyOnlyOnTheStoredRevision)
     EXPECT_EQ(store->apply(edit, 4), ConfigStore::ApplyResult::refused);
 }
 
+// What a save lets go of: a large document goes whole to releaseLarge (to be freed away from
+// the event loop), a small one is freed in place.
+TEST_F(ConfigStoreTest, LargeDocumentsLetGoOfAreHandedToReleaseLarge)
+{
+    seed(document(1, 4, true));
+    auto store = open();
+    std::vector<ConfigStore::Prepared> released;
+    store->releaseLarge = [&](ConfigStore::Prepared dropped) { released.push_back(std::move(dropped)); };
+
+    // Large: well over kLargeDocument as written.
+    PadConfig large = store->config();
+    large.profiles[0].name = std::string(ConfigStore::kLargeDocument + 1000, 'L');
+    PadConfig small = store->config();
+    small.profiles[0].name = "Small";
+
+    ASSERT_TRUE(store->save(small));
+    EXPECT_TRUE(released.empty()); // small replaced small
+
+    ASSERT_TRUE(store->save(ConfigStore::prepare(large)));
+    ASSERT_EQ(released.size(), 1u); // the large text it was written from
+    EXPECT_GT(released[0].fileText.size(), ConfigStore::kLargeDocument);
+    EXPECT_EQ(released[0].document.profiles[0].name, "Small");
+
+    // Replaced: the large document goes whole, with its line for pads.
+    const QByteArray largeLine = store->configLine();
+    ASSERT_TRUE(store->save(small));
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[1].document.profiles[0].name, large.profiles[0].name);
+    EXPECT_EQ(released[1].line, largeLine);
+    EXPECT_EQ(store->config().profiles[0].name, "Small");
+
+    // A large edit that is refused goes there too, with its staged text removed.
+    auto edit = ConfigStore::prepareStaged(ConfigStore::successorOf(PadConfig(large), 1), file(), 0);
+    ASSERT_FALSE(edit.stagedFile.empty());
+    const std::string staged = edit.stagedFile;
+    EXPECT_EQ(store->apply(std::move(edit), 1), ConfigStore::ApplyResult::refused);
+    ASSERT_EQ(released.size(), 3u);
+    EXPECT_EQ(released[2].document.profiles[0].name, large.profiles[0].name);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(staged)));
+    EXPECT_EQ(store->config().profiles[0].name, "Small");
+}
+
 TEST_F(ConfigStoreTest, TheLargestRevisionHasNoSuccessor)
 {
     const auto max = std::numeric_limits<std::int64_t>::max();

@@ -5,6 +5,7 @@
 #include "gui/settings/AddProfileMenu.h"
 #include "gui/common/DarkAppearance.h"
 #include "gui/settings/DevicePicker.h"
+#include "gui/settings/PairingBanner.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/ProfileSettingsSheet.h"
 #include "gui/settings/SceneViews.h"
@@ -20,6 +21,7 @@
 #include "support/WaitingPads.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -131,6 +133,8 @@ TEST_F(SceneViewsScreenshots, DevicePickerWithoutAndWithPads)
     auto a = pairedPad(r, "Anna の iPhone", "dev-a");
     auto b = pairedPad(r, "iPad Pro", "dev-b");
     model->setDevice(PadConfig::DeviceClass::padLandscape);
+    // Pads are shown at the next frame.
+    QTRY_VERIFY(picker->status()->text().contains(QStringLiteral("2 台")));
     QApplication::processEvents();
     saveScreenshot(*panel, QStringLiteral("device-picker-two-pads"));
 }
@@ -146,6 +150,8 @@ TEST_F(SceneViewsScreenshots, WindowWithTheBannerForTwoWaitingPadsAndTheAdvertFo
     services.noFeed();
     auto a = waitingPad(r, "Anna の iPhone", "dev-a");
     auto b = waitingPad(r, "研究室の iPad", "dev-b");
+    auto* banner = window.view().pairingBannerSlot().content();
+    QTRY_VERIFY(banner->isVisible() && static_cast<PairingBanner*>(banner)->title().contains(QStringLiteral("研究室")));
     QApplication::processEvents();
     saveScreenshot(window, QStringLiteral("settings-window-pairing-banner"));
     const QPixmap whole = window.grab();

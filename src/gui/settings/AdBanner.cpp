@@ -40,7 +40,7 @@ AdBanner::AdBanner(AdBannerStore& store, Workspace* workspace, QWidget* parent)
     timer_ = new QTimer(this);
     timer_->setInterval(kRotationMs);
     connect(timer_, &QTimer::timeout, this, &AdBanner::advance);
-    timer_->start();
+    // Runs while the banner is on screen only: a hidden window is not woken for it.
     connect(&store_, &AdBannerStore::itemsChanged, this, &AdBanner::shown);
     shown();
 }
@@ -83,7 +83,15 @@ void AdBanner::openItem()
 void AdBanner::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!timer_->isActive())
+        timer_->start();
     store_.refresh();
+}
+
+void AdBanner::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    timer_->stop();
 }
 
 void AdBanner::mouseReleaseEvent(QMouseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 // The settings window's footer: one advert at a time (a "PR" mark, its symbol, its text and an
-// arrow), the next one every 12 seconds; a click opens the advert's address in the browser. It
+// arrow), the next one every 12 seconds while it is on screen; a click opens the advert's address in the browser. It
 // asks the store for a fresh feed each time it comes on screen.
 
 #include <QWidget>
@@ -37,6 +37,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

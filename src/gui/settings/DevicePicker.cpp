@@ -4,6 +4,7 @@
 #include "editor/GridLayout.h"
 #include "editor/SettingsModel.h"
 #include "gui/settings/PairingCodeRow.h"
+#include "gui/common/FrameRefresh.h"
 #include "gui/common/TextStyles.h"
 #include "gui/common/DockToggle.h"
 
@@ -123,7 +124,9 @@ DevicePicker::DevicePicker(SettingsModel& model, Receiver& receiver, DockSetting
     for (auto signal : {&SettingsModel::deviceChanged, &SettingsModel::draftChanged, &SettingsModel::profileIdChanged,
              &SettingsModel::pageIdChanged})
         connect(&model_, signal, this, &DevicePicker::refresh);
-    connect(&receiver_, &Receiver::padsChanged, this, &DevicePicker::refreshStatus);
+    // Pads come and go at their pace, not the editor's: their count follows once per frame.
+    auto* padsRefresh = new FrameRefresh(*this, [this] { refreshStatus(); });
+    connect(&receiver_, &Receiver::padsChanged, padsRefresh, &FrameRefresh::request);
 
     refresh();
 }
@@ -160,7 +163,9 @@ void DevicePicker::refresh()
 
 void DevicePicker::refreshStatus()
 {
-    status_->setText(statusText(receiver_.connectedDevices().size()));
+    const QString text = statusText(receiver_.clients().size());
+    if (status_->text() != text)
+        status_->setText(text);
 }
 
 } // namespace corvane

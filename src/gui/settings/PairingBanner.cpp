@@ -3,6 +3,7 @@
 #include "core/ActivityLog.h"
 #include "core/Receiver.h"
 #include "gui/common/ElidingLabel.h"
+#include "gui/common/FrameRefresh.h"
 #include "gui/common/SettingsSymbols.h"
 #include "gui/common/TextStyles.h"
 
@@ -62,8 +63,10 @@ PairingBanner::PairingBanner(const Receiver& receiver, QWidget* parent) : QWidge
     row->addWidget(code_, 0, Qt::AlignVCenter);
 
     drawSymbol();
-    connect(&receiver_, &Receiver::padsChanged, this, &PairingBanner::refresh);
-    connect(&receiver_, &Receiver::pairingChanged, this, &PairingBanner::refresh);
+    // Follows the window's frames (and its showing), not each change of the pads.
+    auto* padsRefresh = new FrameRefresh(*this, [this] { refresh(); });
+    connect(&receiver_, &Receiver::padsChanged, padsRefresh, &FrameRefresh::request);
+    connect(&receiver_, &Receiver::pairingChanged, padsRefresh, &FrameRefresh::request);
     refresh();
 }
 
@@ -75,8 +78,11 @@ void PairingBanner::refresh()
         hide();
     else if (!isWindow())
         show();
-    title_ = waiting.empty() ? QString() : waitingText(waiting);
+    QString title = waiting.empty() ? QString() : waitingText(waiting);
     code_->setText(QString::fromStdString(receiver_.pairingCode()));
+    if (title == title_)
+        return; // cut to fit already
+    title_ = std::move(title);
     titleLabel_->setFullText(title_);
 }
 

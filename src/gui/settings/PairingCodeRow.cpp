@@ -1,6 +1,7 @@
 #include "gui/settings/PairingCodeRow.h"
 
 #include "core/Receiver.h"
+#include "gui/common/FrameRefresh.h"
 #include "gui/common/TextStyles.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,8 @@ PairingCodeRow::PairingCodeRow(const Receiver& receiver, QWidget* parent) : QWid
     code_->setAccessibleName(kCaption);
     row->addWidget(code_, 0, Qt::AlignVCenter);
 
-    connect(&receiver_, &Receiver::pairingChanged, this, &PairingCodeRow::refresh);
+    auto* pairingRefresh = new FrameRefresh(*this, [this] { refresh(); });
+    connect(&receiver_, &Receiver::pairingChanged, pairingRefresh, &FrameRefresh::request);
     refresh();
 }
 

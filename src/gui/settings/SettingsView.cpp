@@ -8,6 +8,7 @@
 #include "gui/selection/SelectedPanel.h"
 
 #include "gui/common/DarkAppearance.h"
+#include "gui/common/FrameRefresh.h"
 
 #include <QPainter>
 #include <QSplitter>
@@ -120,12 +121,18 @@ SettingsView::SettingsView(SettingsModel& model, Receiver& receiver, QWidget* pa
     adBanner_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     stack->addWidget(adBanner_);
 
-    // The store announces a document as soon as it is set; the check runs on a later turn.
-    connect(&receiver_, &Receiver::configChanged, this, &SettingsView::storeDidChange, Qt::QueuedConnection);
-    connect(&receiver_, &Receiver::obsStatusChanged, this, &SettingsView::obsListsChanged);
+    // The store announces a document as soon as it is set; the check runs at the end of the
+    // frame, or when a hidden window is shown again: a window nobody sees copies no document.
+    auto* storeRefresh = new FrameRefresh(*this, [this] { storeDidChange(); });
+    connect(&receiver_, &Receiver::configChanged, storeRefresh, &FrameRefresh::request);
+    // OBS reports every recording, stream and mute change; the panes only show the names.
+    shownScenes_ = obsScenes();
+    shownInputs_ = obsInputs();
+    auto* obsRefresh = new FrameRefresh(*this, [this] { obsDidChange(); });
+    connect(&receiver_, &Receiver::obsStatusChanged, obsRefresh, &FrameRefresh::request);
 
-    auto* panel = new SelectedPanel(model_, ActionEditorServices::of(receiver_, model_.toolbox()), obsScenes(),
-                                    obsInputs());
+    auto* panel = new SelectedPanel(model_, ActionEditorServices::of(receiver_, model_.toolbox()), shownScenes_,
+                                    shownInputs_);
     selectedPanel_->setContent(panel);
     connect(this, &SettingsView::obsListsChanged, panel, [this, panel] { panel->setObsLists(obsScenes(), obsInputs()); });
 }
@@ -139,6 +146,17 @@ void SettingsView::storeDidChange()
     if (receiver_.config().revision == model_.baseRevision())
         return; // the editor's own save, already reloaded
     model_.reloadFromServer();
+}
+
+void SettingsView::obsDidChange()
+{
+    auto scenes = obsScenes();
+    auto inputs = obsInputs();
+    if (scenes == shownScenes_ && inputs == shownInputs_)
+        return;
+    shownScenes_ = std::move(scenes);
+    shownInputs_ = std::move(inputs);
+    emit obsListsChanged();
 }
 
 std::vector<std::string> SettingsView::obsScenes() const

@@ -57,11 +57,12 @@ public:
     std::vector<std::string> obsInputs() const;
 
 signals:
-    // The OBS lists may have changed (every OBS status change).
+    // OBS's scene or input names changed (at most once per frame, while the window is shown).
     void obsListsChanged();
 
 private:
     void storeDidChange();
+    void obsDidChange();
 
     SettingsModel& model_;
     Receiver& receiver_;
@@ -73,6 +74,9 @@ private:
     PaneSlot* adBanner_ = nullptr;
     QSplitter* panes_ = nullptr;
     QSplitter* editorColumn_ = nullptr;
+    // The OBS names as the panes were last given them.
+    std::vector<std::string> shownScenes_;
+    std::vector<std::string> shownInputs_;
 };
 
 } // namespace corvane

@@ -1,0 +1,156 @@
+#include "gui/settings/SettingsView.h"
+
+#include "editor/SettingsModel.h"
+#include "gui/common/FrameRefresh.h"
+#include "gui/settings/DevicePicker.h"
+#include "gui/settings/PairingBanner.h"
+#include "gui/settings/PaneSlot.h"
+#include "gui/settings/SceneViews.h"
+#include "gui/settings/SidebarView.h"
+#include "support/InspectorPage.h"
+#include "support/TestPad.h"
+#include "support/WaitingPads.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+// What the widgets of one window are made to do: widgets made, layouts redone (a text or a
+// size that changed), repaints.
+class WidgetWork : public QObject {
+public:
+    explicit WidgetWork(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~WidgetWork() override { qApp->removeEventFilter(this); }
+
+    int created = 0;
+    int relaid = 0;
+    int painted = 0;
+    void reset() { created = relaid = painted = 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &window_)
+            return false;
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            created += static_cast<QChildEvent*>(event)->child()->isWidgetType() ? 1 : 0;
+            break;
+        case QEvent::LayoutRequest: ++relaid; break;
+        case QEvent::Paint: ++painted; break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+struct SettingsViewTest : ::testing::Test {
+    InspectorPage page;
+    SettingsView view{*page.model, *page.receiver};
+
+    SettingsViewTest()
+    {
+        installSceneViews(view, *page.receiver, {});
+        view.resize(1360, 860);
+    }
+    Receiver& receiver() { return *page.receiver; }
+    SettingsModel& model() { return *page.model; }
+    DevicePicker& picker() { return *static_cast<DevicePicker*>(view.sidebar().devicePickerSlot().content()); }
+    PairingBanner& banner() { return *static_cast<PairingBanner*>(view.pairingBannerSlot().content()); }
+    void settle() { QTest::qWait(4 * FrameRefresh::kFrameMs); }
+};
+
+TEST_F(SettingsViewTest, APadsValuesAndPressesLeaveTheOpenWindowAlone)
+{
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    model().setControlId("fader-vol"); // the inspector shows the fader's target editor
+    TestPad pad(receiver().port());
+    ASSERT_TRUE(pad.waitConnected());
+    pad.send(TestPad::hello("Tablet", 2, "dev-t", std::nullopt, receiver().config().revision));
+    pad.sync();
+    QTRY_COMPARE(picker().status()->text(), QStringLiteral("直すと、つながっている 1 台にすぐ送ります"));
+    settle();
+
+    WidgetWork work(view);
+    QSignalSpy drafts(&model(), &SettingsModel::draftChanged);
+    QSignalSpy obsLists(&view, &SettingsView::obsListsChanged);
+    const auto activityBefore = receiver().recentActivity();
+    const int volumeWritesBefore = page.h.audio.volumeWrites;
+    for (int i = 0; i < 300; ++i) {
+        PadEvent value = TestPad::control(PadEvent::Kind::controlValue, "fader-vol");
+        value.value = (i % 100) / 100.0;
+        pad.send(value);
+        if (i % 10 == 0) {
+            for (const char* id : {"toggle", "btn-key"}) {
+                pad.send(TestPad::control(PadEvent::Kind::controlDown, id));
+                pad.send(TestPad::control(PadEvent::Kind::controlUp, id));
+            }
+        }
+    }
+    pad.sync();
+    settle();
+
+    // The pad was served: the volume followed the fader, the presses were logged.
+    EXPECT_GT(page.h.audio.volumeWrites, volumeWritesBefore);
+    EXPECT_NE(receiver().recentActivity(), activityBefore);
+    // The window did nothing for it.
+    EXPECT_EQ(work.created, 0);
+    EXPECT_EQ(work.relaid, 0);
+    EXPECT_EQ(work.painted, 0);
+    EXPECT_EQ(drafts.count(), 0);
+    EXPECT_EQ(obsLists.count(), 0);
+}
+
+TEST_F(SettingsViewTest, AHiddenWindowDoesNothingAndIsRightWhenShownAgain)
+{
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.hide();
+    settle(); // what the hiding itself laid out
+    padsMustPair(receiver());
+    WidgetWork work(view);
+    QSignalSpy drafts(&model(), &SettingsModel::draftChanged);
+
+    // A pad pairs and edits the configuration, another one waits for the code.
+    auto paired = pairedPad(receiver(), "Tablet", "dev-t");
+    PadEvent edit;
+    edit.kind = PadEvent::Kind::configEdit;
+    edit.revision = receiver().config().revision;
+    PadConfig changed = receiver().config();
+    changed.profiles[0].name = "From the pad";
+    edit.config = changed;
+    QSignalSpy stored(&receiver(), &Receiver::configChanged);
+    paired->send(edit);
+    ASSERT_TRUE(stored.wait(5000));
+    auto waiting = waitingPad(receiver(), "Phone", "dev-p");
+    settle();
+
+    EXPECT_EQ(drafts.count(), 0); // no document copied for a window nobody sees
+    EXPECT_EQ(work.created + work.relaid + work.painted, 0);
+    EXPECT_EQ(picker().status()->text(), QStringLiteral("iPhone/iPad はつながっていません"));
+    EXPECT_FALSE(banner().isVisibleTo(&view));
+
+    // Shown: up to date before anything else happens.
+    view.show();
+    EXPECT_EQ(model().draft().profiles[0].name, "From the pad");
+    EXPECT_EQ(model().baseRevision(), receiver().config().revision);
+    EXPECT_EQ(view.sidebar().rows()[0].name, QStringLiteral("From the pad"));
+    EXPECT_EQ(picker().status()->text(), QStringLiteral("直すと、つながっている 1 台にすぐ送ります"));
+    EXPECT_TRUE(banner().isVisibleTo(&view));
+    EXPECT_EQ(banner().title(), QStringLiteral("「Phone」がつなごうとしています"));
+}
+
+} // namespace
