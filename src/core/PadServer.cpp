@@ -94,6 +94,10 @@ PadServer::PadServer(Setup setup, QObject* parent)
     configStore_ = std::make_unique<ConfigStore>(configSetup);
     connect(configStore_.get(), &ConfigStore::configChanged, this, &PadServer::stateChanged);
     configStore_->onLargeDocumentDropped = [this] { trimHeapSoon(); };
+    // Freeing a large document's many small blocks takes a while.
+    configStore_->dispose = [this](std::shared_ptr<const PadConfig> old) {
+        QMetaObject::invokeMethod(&worker(), [old = std::move(old)]() mutable { old.reset(); }, Qt::QueuedConnection);
+    };
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock, setup_.scheduler);
     system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace, setup_.files);
     system_->log = [this](const std::string& line) { log(line); };
@@ -395,21 +399,26 @@ PadServer::DecodedLine PadServer::decodeLine(std::string line, const std::string
 void PadServer::decodeAway(Session& session, std::string line)
 {
     session.editPending = true;
-    if (!worker_) {
-        worker_ = std::make_unique<QThread>();
-        workerContext_ = std::make_unique<QObject>();
-        workerContext_->moveToThread(worker_.get());
-        worker_->start();
-    }
     // The destructor waits for the worker, so `this` outlives what runs there.
     QMetaObject::invokeMethod(
-        workerContext_.get(),
+        &worker(),
         [this, id = session.id, line = std::move(line), file = configStore_->url()]() mutable {
             auto decoded = std::make_shared<DecodedLine>(decodeLine(std::move(line), file));
             QMetaObject::invokeMethod(
                 this, [this, id, decoded] { applyDecoded(id, std::move(*decoded)); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+QObject& PadServer::worker()
+{
+    if (!worker_) {
+        worker_ = std::make_unique<QThread>();
+        workerContext_ = std::make_unique<QObject>();
+        workerContext_->moveToThread(worker_.get());
+        worker_->start();
+    }
+    return *workerContext_;
 }
 
 void PadServer::applyDecoded(SessionId id, DecodedLine decoded)

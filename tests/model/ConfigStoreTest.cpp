@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include <limits>
 #include <regex>
 #include <set>
@@ -295,7 +298,12 @@ TEST_F(ConfigStoreTest, AFailedWriteIsReportedAndNothingIsPublished)
     writeText(folder(), "not a folder");
     auto store = open();
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], "設定ファイルを書き込めませんでした: " + file());
+    // The folder is to blame, not the file.
+    EXPECT_EQ(logged[0], "設定フォルダに書き込めませんでした: " + folder());
+    ASSERT_TRUE(store->writeFailure());
+    EXPECT_TRUE(store->writeFailure()->folder);
+    EXPECT_EQ(store->writeFailure()->path, folder());
+    EXPECT_EQ(store->writeFailure()->reason, std::generic_category().message(ENOTDIR));
     EXPECT_EQ(store->config().revision, 1);
     EXPECT_FALSE(store->config().profiles.empty());
 
@@ -316,6 +324,20 @@ TEST_F(ConfigStoreTest, AFailedWriteIsReportedAndNothingIsPublished)
     EXPECT_EQ(store->apply(next, 1), ConfigStore::ApplyResult::saved);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(store->config().revision, 2);
+    EXPECT_FALSE(store->writeFailure());
+}
+
+TEST_F(ConfigStoreTest, AFileThatCannotBeReplacedIsBlamedNotItsFolder)
+{
+    auto store = open();
+    // A folder where the file belongs: the folder itself takes files.
+    QFile::remove(QString::fromStdString(file()));
+    QDir().mkpath(QString::fromStdString(file()));
+    EXPECT_FALSE(store->save(*store->successor(store->config())));
+    ASSERT_TRUE(store->writeFailure());
+    EXPECT_FALSE(store->writeFailure()->folder);
+    EXPECT_EQ(store->writeFailure()->path, file());
+    EXPECT_EQ(store->writeFailure()->reason, std::generic_category().message(EISDIR));
 }
 
 TEST_F(ConfigStoreTest, LastOfTwoSavesWins)

@@ -134,11 +134,8 @@ SettingsView::~SettingsView() = default;
 
 void SettingsView::storeDidChange()
 {
-    if (model_.dirty())
-        return; // the next save of the draft, on the stored revision, replaces it
-    if (receiver_.config().revision == model_.baseRevision())
-        return; // the editor's own save, already reloaded
-    model_.reloadFromServer();
+    // The model takes it over, or merges its unsaved draft onto it at the next save.
+    model_.storeDidChange();
 }
 
 std::vector<std::string> SettingsView::obsScenes() const
