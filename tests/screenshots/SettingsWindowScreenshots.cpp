@@ -15,6 +15,9 @@
 #include "support/WaitingPads.h"
 #include "toolbox/ToolboxResolver.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QPainter>
@@ -72,6 +75,43 @@ TEST_F(SettingsWindowScreenshots, StarterWithAnUnnamedScene)
     EXPECT_TRUE(rows.back().selected);
     EXPECT_TRUE(rows.front().isDefault);
     test::saveScreenshot(*window, QStringLiteral("settings-window-starter-unnamed"));
+}
+
+TEST_F(SettingsWindowScreenshots, UnsavedWhileTheFolderCannotBeWritten)
+{
+    open(std::nullopt);
+    QLabel& unsaved = window->view().unsavedLabel();
+    EXPECT_FALSE(unsaved.isVisible());
+    // A file where the configuration folder belongs.
+    const QString folder = QString::fromStdString(h.configFile()).section('/', 0, -2);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    model->renameProfile(model->draft().profiles.front().id, "未保存のシーン");
+    h.time.advance(std::chrono::milliseconds(400));
+    ASSERT_TRUE(unsaved.isVisible());
+    EXPECT_EQ(unsaved.text(), SettingsView::kUnsavedText);
+    // In the canvas's lower left corner, whole, over no other pane.
+    const QRect canvas(window->view().canvasSlot().mapTo(&window->view(), QPoint(0, 0)),
+                       window->view().canvasSlot().size());
+    EXPECT_TRUE(canvas.contains(unsaved.geometry())) << unsaved.geometry().x() << "," << unsaved.geometry().y();
+    test::saveScreenshot(*window, QStringLiteral("settings-window-unsaved"));
+    // At the smallest size it stays clear of the page bar's buttons in the middle.
+    window->resize(window->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_LT(unsaved.geometry().right(), window->view().canvasSlot().mapTo(&window->view(), QPoint(0, 0)).x()
+                                              + window->view().canvasSlot().width() / 2 - 60);
+    test::saveScreenshot(*window, QStringLiteral("settings-window-unsaved-minimum"));
+
+    // Stored at the next retry once the folder takes files again; the line goes.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    h.time.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(model->saveFailing());
+    EXPECT_FALSE(unsaved.isVisible());
+    EXPECT_EQ(h.receiver->config().profiles.front().name, "未保存のシーン");
 }
 
 TEST_F(SettingsWindowScreenshots, RemovalDialog)
