@@ -120,9 +120,12 @@ struct Fixture {
 using Clock = std::chrono::steady_clock;
 
 // The main thread's share of one save or reload: its CPU time, and the longest single stretch
-// the event loop was held (the call that starts it, or a turn of the loop that finishes it).
+// the event loop was held (the call that starts it, or a turn of the loop that finishes it), in
+// CPU time of the main thread (wall time on a busy machine measures the neighbours as well) and
+// in wall time.
 struct MainThreadCost {
     double cpuSeconds = 0;
+    double longestCpuSeconds = 0;
     double longestSeconds = 0;
 
     template <class F>
@@ -131,15 +134,18 @@ struct MainThreadCost {
         const auto wall = Clock::now();
         const auto cpu = ThreadCpu::now();
         f();
-        cpuSeconds += std::chrono::duration<double>(ThreadCpu::now() - cpu).count();
+        const double spent = std::chrono::duration<double>(ThreadCpu::now() - cpu).count();
+        cpuSeconds += spent;
+        longestCpuSeconds = std::max(longestCpuSeconds, spent);
         longestSeconds = std::max(longestSeconds, std::chrono::duration<double>(Clock::now() - wall).count());
     }
-    // Turns of the event loop until the model has taken back what it did away.
+    // Turns of the event loop until the model has taken back what it did away; the waiting
+    // between turns is not the model's (a real loop sleeps until something is posted).
     void settle(SettingsModel& model)
     {
         while (model.busy()) {
             run([] { QCoreApplication::processEvents(); });
-            QThread::usleep(200);
+            QThread::msleep(2);
         }
         run([] { QCoreApplication::processEvents(); }); // what it let go of, posted back
     }
@@ -149,11 +155,14 @@ void report(benchmark::State& state, const MainThreadCost& now, const MainThread
 {
     const auto n = static_cast<double>(state.iterations());
     state.counters["main_cpu_ms"] = now.cpuSeconds * 1e3 / n;
-    state.counters["main_longest_ms"] = now.longestSeconds * 1e3;
+    state.counters["main_longest_cpu_ms"] = now.longestCpuSeconds * 1e3;
+    state.counters["main_longest_wall_ms"] = now.longestSeconds * 1e3;
     state.counters["baseline_cpu_ms"] = baseline.cpuSeconds * 1e3 / n;
-    state.counters["baseline_longest_ms"] = baseline.longestSeconds * 1e3;
+    state.counters["baseline_longest_cpu_ms"] = baseline.longestCpuSeconds * 1e3;
+    state.counters["baseline_longest_wall_ms"] = baseline.longestSeconds * 1e3;
     state.counters["ratio_cpu"] = baseline.cpuSeconds > 0 ? now.cpuSeconds / baseline.cpuSeconds : 0;
-    state.counters["ratio_longest"] = baseline.longestSeconds > 0 ? now.longestSeconds / baseline.longestSeconds : 0;
+    state.counters["ratio_longest_cpu"]
+        = baseline.longestCpuSeconds > 0 ? now.longestCpuSeconds / baseline.longestCpuSeconds : 0;
 }
 
 void selectSceneAndPage(benchmark::State& state)
