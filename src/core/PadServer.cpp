@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -96,7 +95,7 @@ PadServer::PadServer(Setup setup, QObject* parent)
     configStore_->onLargeDocumentDropped = [this] { trimHeapSoon(); };
     // Freeing a large document's many small blocks takes a while.
     configStore_->dispose = [this](std::shared_ptr<const PadConfig> old) {
-        QMetaObject::invokeMethod(&worker(), [old = std::move(old)]() mutable { old.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&worker_.context(), [old = std::move(old)]() mutable { old.reset(); }, Qt::QueuedConnection);
     };
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock, setup_.scheduler);
     system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace, setup_.files);
@@ -132,12 +131,8 @@ PadServer::PadServer(Setup setup, QObject* parent)
 
 PadServer::~PadServer()
 {
-    if (worker_) {
-        // A line still being decoded is finished and dropped; nothing is posted back after this.
-        worker_->quit();
-        worker_->wait();
-        workerContext_.reset();
-    }
+    // A line still being decoded is finished and dropped; nothing is posted back after this.
+    worker_.stop();
     setup_.scheduler.cancel(tickToken_);
     setup_.scheduler.cancel(restartToken_);
     setup_.frontApps.observe({});
@@ -401,24 +396,13 @@ void PadServer::decodeAway(Session& session, std::string line)
     session.editPending = true;
     // The destructor waits for the worker, so `this` outlives what runs there.
     QMetaObject::invokeMethod(
-        &worker(),
+        &worker_.context(),
         [this, id = session.id, line = std::move(line), file = configStore_->url()]() mutable {
             auto decoded = std::make_shared<DecodedLine>(decodeLine(std::move(line), file));
             QMetaObject::invokeMethod(
                 this, [this, id, decoded] { applyDecoded(id, std::move(*decoded)); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-}
-
-QObject& PadServer::worker()
-{
-    if (!worker_) {
-        worker_ = std::make_unique<QThread>();
-        workerContext_ = std::make_unique<QObject>();
-        workerContext_->moveToThread(worker_.get());
-        worker_->start();
-    }
-    return *workerContext_;
 }
 
 void PadServer::applyDecoded(SessionId id, DecodedLine decoded)
@@ -463,8 +447,8 @@ void PadServer::trimHeapSoon()
                 malloc_trim(0);
 #endif
             };
-            if (workerContext_)
-                QMetaObject::invokeMethod(workerContext_.get(), trim, Qt::QueuedConnection);
+            if (worker_.started())
+                QMetaObject::invokeMethod(&worker_.context(), trim, Qt::QueuedConnection);
             else
                 trim();
         },

@@ -16,6 +16,7 @@
 #include "model/PadConfig.h"
 #include "model/PadEvent.h"
 #include "model/PadWire.h"
+#include "model/WorkerThread.h"
 #include "platform/Backlight.h"
 #include "platform/Clock.h"
 #include "platform/FrontAppWatcher.h"
@@ -47,7 +48,6 @@
 #include <vector>
 
 class QTcpServer;
-class QThread;
 class QTcpSocket;
 
 namespace corvane {
@@ -324,8 +324,6 @@ private:
     };
     static DecodedLine decodeLine(std::string line, const std::string& configFile);
     void decodeAway(Session& session, std::string line);
-    // The thread long lines are decoded and large documents destroyed on, made when first needed.
-    QObject& worker();
     void applyDecoded(SessionId id, DecodedLine decoded);
     // Gives the heap that a large document left behind back to the system, soon.
     void trimHeapSoon();
@@ -378,8 +376,7 @@ private:
     // When a refusal was last logged, by device id (or name for pads without one).
     std::map<std::string, std::chrono::milliseconds> refusedLogged_;
     // The thread long lines are decoded on, made with the first one, and what runs there.
-    std::unique_ptr<QThread> worker_;
-    std::unique_ptr<QObject> workerContext_;
+    WorkerThread worker_;
     // The edit that the line being handled was prepared as, when it was decoded away.
     ConfigStore::Prepared* readyEdit_ = nullptr;
     bool trimScheduled_ = false;

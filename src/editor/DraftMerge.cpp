@@ -36,6 +36,17 @@ void pick(const V* base, V& mine, const V& theirs, Notes& notes, const std::func
         notes.push_back(what());
 }
 
+// An element one side left alone, or both changed alike, is that side's as a whole.
+template <class T>
+std::optional<T> wholeSide(const T* base, T& mine, const T& theirs)
+{
+    if (!base || theirs == *base || mine == theirs)
+        return std::move(mine);
+    if (mine == *base)
+        return theirs;
+    return std::nullopt;
+}
+
 std::string idOf(const Profile& p) { return p.id; }
 std::string idOf(const Page& p) { return p.id; }
 std::string idOf(const Control& c) { return c.id; }
@@ -185,12 +196,8 @@ std::string controlName(const Control& c)
 
 Control mergeControl(const Control* base, Control mine, const Control& theirs, Notes& notes)
 {
-    if (!base)
-        return mine;
-    if (mine == *base)
-        return theirs;
-    if (theirs == *base || mine == theirs)
-        return mine;
+    if (auto whole = wholeSide(base, mine, theirs))
+        return std::move(*whole);
     const std::string name = controlName(mine);
     auto field = [&](const char* what) { return [&name, what] { return name + "の" + what; }; };
     pick(&base->kind, mine.kind, theirs.kind, notes, field("種類"));
@@ -273,12 +280,8 @@ Layout mergeLayout(const Layout* base, Layout mine, const Layout& theirs, const 
 
 Page mergePage(const Page* base, Page mine, const Page& theirs, Notes& notes)
 {
-    if (!base)
-        return mine;
-    if (mine == *base)
-        return theirs;
-    if (theirs == *base || mine == theirs)
-        return mine;
+    if (auto whole = wholeSide(base, mine, theirs))
+        return std::move(*whole);
     const std::string name = "ページ" + bracketed(mine.name);
     pick(&base->name, mine.name, theirs.name, notes, [&] { return name + "の名前" + bracketed(theirs.name); });
     mine.controls = mergeList(
@@ -300,12 +303,8 @@ Page mergePage(const Page* base, Page mine, const Page& theirs, Notes& notes)
 
 Profile mergeProfile(const Profile* base, Profile mine, const Profile& theirs, Notes& notes)
 {
-    if (!base)
-        return mine;
-    if (mine == *base)
-        return theirs;
-    if (theirs == *base || mine == theirs)
-        return mine;
+    if (auto whole = wholeSide(base, mine, theirs))
+        return std::move(*whole);
     const std::string name = "シーン" + bracketed(mine.name);
     auto field = [&](const char* what) { return [&name, what] { return name + "の" + what; }; };
     pick(&base->name, mine.name, theirs.name, notes, [&] { return name + "の名前" + bracketed(theirs.name); });

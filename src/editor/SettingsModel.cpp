@@ -6,8 +6,6 @@
 #include "model/ShortcutCatalog.h"
 #include "model/Uuid.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <limits>
 
@@ -31,12 +29,8 @@ SettingsModel::SettingsModel(Receiver& receiver, Scheduler& scheduler, const Too
 
 SettingsModel::~SettingsModel()
 {
-    if (worker_) {
-        // What runs there reads draft_ and posts back to this object; nothing is posted after this.
-        worker_->quit();
-        worker_->wait();
-        workerContext_.reset();
-    }
+    // What runs there reads draft_ and posts back to this object; nothing is posted after this.
+    worker_.stop();
     scheduler_.cancel(saveWork_);
     scheduler_.cancel(retryWork_);
     for (auto token : noticeTimers_)
@@ -430,22 +424,11 @@ void SettingsModel::settleLend()
     lent_ = {};
 }
 
-QObject& SettingsModel::worker()
-{
-    if (!worker_) {
-        worker_ = std::make_unique<QThread>();
-        workerContext_ = std::make_unique<QObject>();
-        workerContext_->moveToThread(worker_.get());
-        worker_->start();
-    }
-    return *workerContext_;
-}
-
 void SettingsModel::letGo(std::shared_ptr<const PadConfig> document)
 {
-    if (!document || !worker_ || flushing_)
+    if (!document || !worker_.started() || flushing_)
         return;
-    QMetaObject::invokeMethod(&worker(), [document = std::move(document)]() mutable { document.reset(); },
+    QMetaObject::invokeMethod(&worker_.context(), [document = std::move(document)]() mutable { document.reset(); },
                               Qt::QueuedConnection);
 }
 
@@ -483,7 +466,7 @@ void SettingsModel::startSave(bool away)
     }
     // The destructor waits for the worker, so `this` outlives what runs there.
     QMetaObject::invokeMethod(
-        &worker(),
+        &worker_.context(),
         [this, job] {
             prepareSave(*job);
             QMetaObject::invokeMethod(
@@ -618,7 +601,7 @@ void SettingsModel::storeDidChange()
     }
     reloading_ = true;
     QMetaObject::invokeMethod(
-        &worker(),
+        &worker_.context(),
         [this, stored] {
             auto copy = std::make_shared<PadConfig>(*stored);
             QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 #include "editor/DragPayload.h"
 #include "editor/GridLayout.h"
 #include "model/PadConfig.h"
+#include "model/WorkerThread.h"
 #include "platform/Clock.h"
 
 #include <QObject>
@@ -20,8 +21,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-class QThread;
 
 namespace corvane {
 
@@ -213,7 +212,6 @@ private:
     void repairSelection();
     // Waits until the worker has its own copy of the draft; before every change of the draft.
     void settleLend();
-    QObject& worker();
     // Lets go of a document on the worker, where its destruction does not hold up the event loop.
     void letGo(std::shared_ptr<const PadConfig> document);
     PadConfig& mutableDraft();
@@ -263,8 +261,7 @@ private:
     int failures_ = 0;
     Scheduler::Token retryWork_ = 0;
     bool saveFailing_ = false;
-    std::unique_ptr<QThread> worker_;
-    std::unique_ptr<QObject> workerContext_;
+    WorkerThread worker_;
     std::vector<Removed> removedStack_;
     std::optional<std::string> notice_;
     std::vector<Scheduler::Token> noticeTimers_;
