@@ -503,14 +503,15 @@ void SettingsModel::finishSave(const std::shared_ptr<SaveJob>& job)
     settleLend();
     const auto outcome = receiver_.saveDraft(std::move(*job->prepared), job->stored->revision);
     job->prepared.reset();
-    letGo(std::move(job->handedOver));
     if (outcome.stale) {
         // A pad's edit was stored meanwhile: merged onto that one now.
+        letGo(std::move(job->handedOver));
         letGo(std::move(job->merged));
         saveNow();
         return;
     }
     if (!outcome.saved) {
+        letGo(std::move(job->handedOver));
         letGo(std::move(job->merged));
         saveFailed();
         if (saveAgain_ && dirty_)
@@ -526,6 +527,7 @@ void SettingsModel::finishSave(const std::shared_ptr<SaveJob>& job)
     if (job->merged && !editedSince) {
         adopt(std::move(*job->merged), stored);
         letGo(std::move(job->merged));
+        letGo(std::move(job->handedOver));
         return;
     }
     letGo(std::exchange(base_, stored));
@@ -536,6 +538,7 @@ void SettingsModel::finishSave(const std::shared_ptr<SaveJob>& job)
         base_ = std::move(job->handedOver);
         letGo(std::move(job->merged));
     } else {
+        letGo(std::move(job->handedOver));
         draft_.revision = stored->revision;
         draft_.schemaVersion = stored->schemaVersion;
     }

@@ -698,6 +698,25 @@ TEST_F(SettingsModelTest, AwayFromTheEventLoopEditsDuringASaveAreKeptAndTheFlush
     EXPECT_FALSE(m.dirty());
     EXPECT_EQ(m.draft(), stored());
 
+    // A merged save under way: what is typed meanwhile is merged onto its result next time.
+    PadConfig theirs = stored();
+    theirs.profiles[1].name = "Pad";
+    storeAsPad(theirs);
+    m.renameProfile("P1", "Merged");
+    advance(400ms);
+    EXPECT_TRUE(m.busy());
+    m.setControlId("B1");
+    m.updateSelectedControl([](PadConfig::Control& c) { c.title = "Typed"; });
+    settle();
+    EXPECT_TRUE(m.dirty());
+    advance(400ms);
+    settle();
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(fileContent().profiles[0].name, "Merged");
+    EXPECT_EQ(fileContent().profiles[1].name, "Pad");
+    EXPECT_EQ(SettingsModel::findControl("B1", fileContent().profiles[0].pages[0].controls)->title, "Typed");
+    EXPECT_EQ(m.draft(), stored());
+
     // At quit, a save under way and an edit after it both reach the file before the flush returns.
     m.renameProfile("P1", "Third");
     advance(400ms);
