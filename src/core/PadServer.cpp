@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -88,6 +87,8 @@ PadServer::PadServer(Setup setup, QObject* parent)
     configSetup.log = logLine;
     configSetup.wallClock = [&clock = setup_.wallClock] { return clock.now(); };
     configStore_ = std::make_unique<ConfigStore>(configSetup);
+    // Freeing a large document's many small blocks takes a while: on the worker.
+    configStore_->dispose = [this](std::shared_ptr<const PadConfig> old) { releaseAway(std::move(old)); };
     configStore_->releaseLarge = [this](ConfigStore::Prepared dropped) { releaseAway(std::move(dropped)); };
     injector_ = std::make_unique<EventInjector>(setup_.input, setup_.workspace, setup_.clock, setup_.scheduler);
     system_ = std::make_unique<SystemControl>(setup_.audio, setup_.backlight, setup_.workspace, setup_.files);
@@ -123,12 +124,8 @@ PadServer::PadServer(Setup setup, QObject* parent)
 
 PadServer::~PadServer()
 {
-    if (worker_) {
-        // A line still being decoded is finished and dropped; nothing is posted back after this.
-        worker_->quit();
-        worker_->wait();
-        workerContext_.reset();
-    }
+    // A line still being decoded is finished and dropped; nothing is posted back after this.
+    worker_.stop();
     setup_.scheduler.cancel(tickToken_);
     setup_.scheduler.cancel(restartToken_);
     setup_.frontApps.observe({});
@@ -387,17 +384,6 @@ PadServer::DecodedLine PadServer::decodeLine(std::string line, const std::string
     return out;
 }
 
-QObject& PadServer::worker()
-{
-    if (!worker_) {
-        worker_ = std::make_unique<QThread>();
-        workerContext_ = std::make_unique<QObject>();
-        workerContext_->moveToThread(worker_.get());
-        worker_->start();
-    }
-    return *workerContext_;
-}
-
 template <typename Large>
 void PadServer::releaseAway(Large value)
 {
@@ -405,7 +391,7 @@ void PadServer::releaseAway(Large value)
     // pads wait for this thread meanwhile.
     auto held = std::make_shared<Large>(std::move(value));
     QMetaObject::invokeMethod(
-        &worker(), [held = std::move(held)]() mutable { held.reset(); }, Qt::QueuedConnection);
+        &worker_.context(), [held = std::move(held)]() mutable { held.reset(); }, Qt::QueuedConnection);
     trimHeapSoon();
 }
 
@@ -414,7 +400,7 @@ void PadServer::decodeAway(Session& session, std::string line)
     session.editPending = true;
     // The destructor waits for the worker, so `this` outlives what runs there.
     QMetaObject::invokeMethod(
-        &worker(),
+        &worker_.context(),
         [this, id = session.id, line = std::move(line), file = configStore_->url()]() mutable {
             auto decoded = std::make_shared<DecodedLine>(decodeLine(std::move(line), file));
             QMetaObject::invokeMethod(
@@ -463,8 +449,8 @@ void PadServer::trimHeapSoon()
                 malloc_trim(0);
 #endif
             };
-            if (workerContext_)
-                QMetaObject::invokeMethod(workerContext_.get(), trim, Qt::QueuedConnection);
+            if (worker_.started())
+                QMetaObject::invokeMethod(&worker_.context(), trim, Qt::QueuedConnection);
             else
                 trim();
         },

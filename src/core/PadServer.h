@@ -16,6 +16,7 @@
 #include "model/PadConfig.h"
 #include "model/PadEvent.h"
 #include "model/PadWire.h"
+#include "model/WorkerThread.h"
 #include "platform/Backlight.h"
 #include "platform/Clock.h"
 #include "platform/FrontAppWatcher.h"
@@ -47,7 +48,6 @@
 #include <vector>
 
 class QTcpServer;
-class QThread;
 class QTcpSocket;
 
 namespace corvane {
@@ -112,8 +112,9 @@ public:
     static inline const std::string kSettingsNotStored = "設定画面の内容を保存できませんでした";
     static inline const std::string kRememberNotStored = "音量プリセットの変更を保存できませんでした";
     static inline const std::string kNotWritten = "（設定ファイルに書き込めません）";
-    // kNotWritten with the system's reason: "（設定ファイルに書き込めません: …）".
-    static std::string notWrittenText(const std::string& error);
+    // What the write failed on, with the system's reason: "（設定フォルダに書き込めません:
+    // <folder>: …）" or "（設定ファイルに書き込めません: <file>: …）"; kNotWritten when unknown.
+    static std::string notWrittenText(const std::optional<ConfigStore::WriteFailure>& failure);
     static inline const std::string kNoNextRevision = "（版の番号がもう増やせません）";
     // Said after a text message's line when part of its text was left out.
     static std::string textDroppedLine(std::size_t dropped);
@@ -242,6 +243,9 @@ public:
     // Stores the settings window's draft as the next revision and sends it to the pads; false
     // when it could not be stored, with the reason in `reason` when given.
     bool saveFromSettings(const PadConfig& draft, std::string* reason = nullptr);
+    // The same for a draft made ready away from the event loop as the successor of `basedOn`.
+    enum class SettingsSave { saved, stale, failed };
+    SettingsSave saveFromSettings(ConfigStore::Prepared draft, std::int64_t basedOn, std::string* reason = nullptr);
     static void rememberInProfiles(std::vector<PadConfig::Profile>& profiles, const std::string& controlId,
                                    std::int64_t percent);
     static void rememberInControls(std::vector<PadConfig::Control>& controls, const std::string& controlId,
@@ -324,8 +328,6 @@ private:
     void applyDecoded(SessionId id, DecodedLine decoded);
     // Gives the heap that a large document left behind back to the system, soon.
     void trimHeapSoon();
-    // The thread long lines are decoded and large documents freed on, made on first use.
-    QObject& worker();
     // Frees a large value on the worker, then trims the heap.
     template <typename Large>
     void releaseAway(Large value);
@@ -378,8 +380,7 @@ private:
     // When a refusal was last logged, by device id (or name for pads without one).
     std::map<std::string, std::chrono::milliseconds> refusedLogged_;
     // The thread long lines are decoded on, made with the first one, and what runs there.
-    std::unique_ptr<QThread> worker_;
-    std::unique_ptr<QObject> workerContext_;
+    WorkerThread worker_;
     // The edit that the line being handled was prepared as, when it was decoded away.
     ConfigStore::Prepared* readyEdit_ = nullptr;
     bool trimScheduled_ = false;

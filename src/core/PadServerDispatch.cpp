@@ -167,7 +167,7 @@ void PadServer::configEdit(PadEvent& event, Session& session)
         break;
     case ConfigStore::ApplyResult::notWritten:
         // Not on disk, so not stored: the pad goes back to what is.
-        log(session.name + kEditNotStored + notWrittenText(configStore_->writeError()));
+        log(session.name + kEditNotStored + notWrittenText(configStore_->writeFailure()));
         rejectEdit(session, kEditNotWritten);
         break;
     case ConfigStore::ApplyResult::refused:
@@ -186,11 +186,12 @@ void PadServer::rejectEdit(Session& session, const std::string& text)
     sendConfig(session);
 }
 
-std::string PadServer::notWrittenText(const std::string& error)
+std::string PadServer::notWrittenText(const std::optional<ConfigStore::WriteFailure>& failure)
 {
-    if (error.empty())
+    if (!failure)
         return kNotWritten;
-    return "（設定ファイルに書き込めません: " + error + "）";
+    return std::string(failure->folder ? "（設定フォルダに書き込めません: " : "（設定ファイルに書き込めません: ") + failure->path
+        + ": " + failure->reason + "）";
 }
 
 bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine, std::string* reason)
@@ -205,7 +206,7 @@ bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine
     if (!next)
         return fail(kNoNextRevision);
     if (!configStore_->save(std::move(*next)))
-        return fail(notWrittenText(configStore_->writeError()));
+        return fail(notWrittenText(configStore_->writeFailure()));
     return true;
 }
 
@@ -216,6 +217,32 @@ bool PadServer::saveFromSettings(const PadConfig& draft, std::string* reason)
     log("設定画面で保存しました（版 " + std::to_string(configStore_->config().revision) + "）");
     broadcastConfig();
     return true;
+}
+
+PadServer::SettingsSave PadServer::saveFromSettings(ConfigStore::Prepared draft, std::int64_t basedOn,
+                                                    std::string* reason)
+{
+    auto fail = [&](const std::string& why) {
+        log(kSettingsNotStored + why);
+        if (reason)
+            *reason = why;
+        return SettingsSave::failed;
+    };
+    if (basedOn == configStore_->config().revision && !configStore_->successor(PadConfig{})) {
+        ConfigStore::discard(draft);
+        return fail(kNoNextRevision);
+    }
+    switch (configStore_->apply(std::move(draft), basedOn)) {
+    case ConfigStore::ApplyResult::refused:
+        return SettingsSave::stale; // stored meanwhile: the editor makes it again on the new one
+    case ConfigStore::ApplyResult::notWritten:
+        return fail(notWrittenText(configStore_->writeFailure()));
+    case ConfigStore::ApplyResult::saved:
+        break;
+    }
+    log("設定画面で保存しました（版 " + std::to_string(configStore_->config().revision) + "）");
+    broadcastConfig();
+    return SettingsSave::saved;
 }
 
 void PadServer::remember(const std::string& controlId, std::int64_t percent)

@@ -76,6 +76,22 @@ Receiver::SaveOutcome Receiver::saveDraft(const PadConfig& draft)
     return outcome;
 }
 
+Receiver::SaveOutcome Receiver::saveDraft(ConfigStore::Prepared draft, std::int64_t basedOn)
+{
+    SaveOutcome outcome;
+    switch (server_->saveFromSettings(std::move(draft), basedOn, &outcome.reason)) {
+    case PadServer::SettingsSave::saved:
+        outcome.saved = true;
+        break;
+    case PadServer::SettingsSave::stale:
+        outcome.stale = true;
+        break;
+    case PadServer::SettingsSave::failed:
+        break;
+    }
+    return outcome;
+}
+
 void Receiver::removePairedDevice(const std::string& deviceId)
 {
     server_->removePairedDevice(deviceId);

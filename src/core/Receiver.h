@@ -38,6 +38,9 @@ public:
     // What became of a save.
     struct SaveOutcome {
         bool saved = false;
+        // Not saved because another document was stored since the draft was made ready: nothing
+        // was logged, and the draft is to be made ready again on the stored one.
+        bool stale = false;
         // Why it was not saved, as the activity line says it ("（設定ファイルに書き込めません）").
         std::string reason;
     };
@@ -52,6 +55,10 @@ public:
     // The stored configuration; configChanged() follows every new document.
     const ConfigStore& configStore() const { return server_->configStore(); }
     const PadConfig& config() const { return server_->configStore().config(); }
+    // The stored document itself, which never changes: other threads may read it.
+    std::shared_ptr<const PadConfig> document() const { return server_->configStore().document(); }
+    // Where it is stored.
+    const std::string& configFile() const { return server_->configStore().url(); }
 
     // Pads, the listener, the front application and the permission; padsChanged() follows every
     // change of them (and nothing else: a press's activity line, a new code or document has its own).
@@ -100,6 +107,9 @@ public:
     // Stores the editor's draft as the next revision, writes its activity line and sends it to
     // the pads. On failure the line gives the reason, nothing is sent, and the outcome carries it.
     SaveOutcome saveDraft(const PadConfig& draft);
+    // The same for a draft made ready away from the event loop (ConfigStore::prepareStaged of
+    // ConfigStore::successorOf) as the successor of revision `basedOn`.
+    SaveOutcome saveDraft(ConfigStore::Prepared draft, std::int64_t basedOn);
     // Forgets a paired device and closes its live connections.
     void removePairedDevice(const std::string& deviceId);
     // Stores what changed of the OBS switch, port and password. Only a change of the switch

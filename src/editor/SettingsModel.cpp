@@ -1,11 +1,13 @@
 #include "editor/SettingsModel.h"
 
 #include "core/Receiver.h"
+#include "editor/DraftMerge.h"
 #include "editor/ToolboxItems.h"
 #include "model/ShortcutCatalog.h"
 #include "model/Uuid.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace corvane {
 
@@ -15,9 +17,9 @@ using Placement = PadConfig::Placement;
 SettingsModel::SettingsModel(Receiver& receiver, Scheduler& scheduler, const ToolboxItems& toolbox, QObject* parent)
     : QObject(parent), receiver_(receiver), scheduler_(scheduler), toolbox_(toolbox)
 {
-    const PadConfig& stored = receiver_.config();
-    draft_ = stored;
-    baseRevision_ = stored.revision;
+    base_ = receiver_.document();
+    draft_ = *base_;
+    baseRevision_ = base_->revision;
     if (!draft_.profiles.empty()) {
         profileId_ = draft_.profiles.front().id;
         if (!draft_.profiles.front().pages.empty())
@@ -27,7 +29,10 @@ SettingsModel::SettingsModel(Receiver& receiver, Scheduler& scheduler, const Too
 
 SettingsModel::~SettingsModel()
 {
+    // What runs there reads draft_ and posts back to this object; nothing is posted after this.
+    worker_.stop();
     scheduler_.cancel(saveWork_);
+    scheduler_.cancel(retryWork_);
     for (auto token : noticeTimers_)
         scheduler_.cancel(token);
 }
@@ -84,6 +89,8 @@ void SettingsModel::setDevice(DeviceClass device)
 
 void SettingsModel::setDirty(bool dirty)
 {
+    if (dirty)
+        ++edits_;
     bool changed = dirty_ != dirty;
     dirty_ = dirty;
     if (changed)
@@ -94,7 +101,7 @@ void SettingsModel::setDirty(bool dirty)
 
 void SettingsModel::setAutoSwitch(bool on)
 {
-    draft_.autoSwitch = on;
+    mutableDraft().autoSwitch = on;
     edited();
 }
 
@@ -139,11 +146,16 @@ const PadConfig::Page* SettingsModel::currentPage() const
 
 PadConfig::Profile* SettingsModel::selectedProfile()
 {
+    settleLend();
     auto profile = profileIndex();
     return profile ? &draft_.profiles[*profile] : nullptr;
 }
 
-PadConfig::Page* SettingsModel::selectedPage() { return const_cast<PadConfig::Page*>(currentPage()); }
+PadConfig::Page* SettingsModel::selectedPage()
+{
+    settleLend();
+    return const_cast<PadConfig::Page*>(currentPage());
+}
 
 const SettingsModel::Control* SettingsModel::findControl(const std::string& id, const Controls& controls)
 {
@@ -300,7 +312,7 @@ void SettingsModel::addProfile(PadConfig::Profile profile)
     if (!profile.pages.empty())
         firstPage = profile.pages.front().id;
     std::string id = profile.id;
-    draft_.profiles.push_back(std::move(profile));
+    mutableDraft().profiles.push_back(std::move(profile));
     setProfileId(id);
     setPageId(firstPage);
     setControlId(std::nullopt);
@@ -319,7 +331,7 @@ void SettingsModel::newProfile()
 
 void SettingsModel::deleteProfile(std::string id)
 {
-    std::erase_if(draft_.profiles, [&](const PadConfig::Profile& p) { return p.id == id; });
+    std::erase_if(mutableDraft().profiles, [&](const PadConfig::Profile& p) { return p.id == id; });
     // A default scene that no longer exists would leave pads switching to nothing.
     if (draft_.defaultProfileId == id)
         draft_.defaultProfileId.reset();
@@ -340,6 +352,7 @@ void SettingsModel::renameProfile(const std::string& id, const std::string& name
 {
     for (auto& profile : draft_.profiles)
         if (profile.id == id) {
+            settleLend();
             profile.name = name;
             edited();
             return;
@@ -366,7 +379,7 @@ void SettingsModel::removeProfileApp(const std::string& bundleId)
 
 void SettingsModel::setDefaultProfile(std::optional<std::string> id)
 {
-    draft_.defaultProfileId = std::move(id);
+    mutableDraft().defaultProfileId = std::move(id);
     edited();
 }
 
@@ -417,32 +430,262 @@ void SettingsModel::normalizeDraft(PadConfig& draft)
             normalizeControls(page.controls);
 }
 
+struct SettingsModel::SaveJob {
+    // Read on the worker until `lent` is done.
+    const PadConfig* draft = nullptr;
+    std::shared_ptr<const PadConfig> base;
+    std::shared_ptr<const PadConfig> stored;
+    std::string file;
+    bool away = false;
+    std::uint64_t editsAtStart = 0;
+    std::promise<void> lent;
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
+    // Made ready: the successor of `stored`.
+    std::optional<ConfigStore::Prepared> prepared;
+    // When merged: the draft as handed over, the result for the draft, and what it replaced.
+    std::shared_ptr<const PadConfig> handedOver;
+    std::shared_ptr<PadConfig> merged;
+    std::vector<std::string> replaced;
+};
+
+bool SettingsModel::large() const
+{
+    return receiver_.configStore().fileSize() >= offThreadBytes;
+}
+
+PadConfig& SettingsModel::mutableDraft()
+{
+    settleLend();
+    return draft_;
+}
+
+void SettingsModel::settleLend()
+{
+    if (!lent_.valid())
+        return;
+    lent_.wait();
+    lent_ = {};
+}
+
+void SettingsModel::letGo(std::shared_ptr<const PadConfig> document)
+{
+    if (!document || !worker_.started() || flushing_)
+        return;
+    QMetaObject::invokeMethod(&worker_.context(), [document = std::move(document)]() mutable { document.reset(); },
+                              Qt::QueuedConnection);
+}
+
 void SettingsModel::saveNow()
 {
     scheduler_.cancel(saveWork_);
     saveWork_ = 0;
-    normalizeDraft(draft_);
-    emit draftChanged();
-    // A draft the store could not take stays, unsaved, for the next attempt.
-    if (!receiver_.saveDraft(draft_).saved)
+    scheduler_.cancel(retryWork_);
+    retryWork_ = 0;
+    if (job_) {
+        saveAgain_ = true; // after the one under way, on what it stored
         return;
-    reloadFromServer();
+    }
+    saveAgain_ = false;
+    normalizeDraft(mutableDraft());
+    emit draftChanged();
+    startSave(!flushing_ && large());
+}
+
+void SettingsModel::startSave(bool away)
+{
+    auto job = std::make_shared<SaveJob>();
+    job->draft = &draft_;
+    job->base = base_;
+    job->stored = receiver_.document();
+    job->file = receiver_.configFile();
+    job->away = away;
+    job->editsAtStart = edits_;
+    job_ = job;
+    lent_ = job->lent.get_future().share();
+    if (!away) {
+        prepareSave(*job);
+        finishSave(job);
+        return;
+    }
+    // The destructor waits for the worker, so `this` outlives what runs there.
+    QMetaObject::invokeMethod(
+        &worker_.context(),
+        [this, job] {
+            prepareSave(*job);
+            QMetaObject::invokeMethod(
+                this, [this, job] {
+                    if (job_ == job)
+                        finishSave(job);
+                }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsModel::prepareSave(SaveJob& job)
+{
+    PadConfig draft = *job.draft;
+    job.lent.set_value();
+    if (job.base != job.stored) {
+        job.handedOver = std::make_shared<const PadConfig>(draft);
+        draft = draftMerge::merge(*job.base, std::move(draft), *job.stored, job.replaced);
+        job.merged = std::make_shared<PadConfig>(draft);
+    }
+    const std::int64_t revision = job.stored->revision;
+    // No successor of the last revision: the receiver refuses it and says why.
+    PadConfig next = revision == std::numeric_limits<std::int64_t>::max()
+        ? std::move(draft)
+        : ConfigStore::successorOf(std::move(draft), revision);
+    job.prepared = job.away ? ConfigStore::prepareStaged(std::move(next), job.file, 0)
+                            : ConfigStore::prepare(std::move(next));
+    job.done.set_value();
+}
+
+void SettingsModel::finishSave(const std::shared_ptr<SaveJob>& job)
+{
+    job_.reset();
+    settleLend();
+    const auto outcome = receiver_.saveDraft(std::move(*job->prepared), job->stored->revision);
+    job->prepared.reset();
+    if (outcome.stale) {
+        // A pad's edit was stored meanwhile: merged onto that one now.
+        letGo(std::move(job->handedOver));
+        letGo(std::move(job->merged));
+        saveNow();
+        return;
+    }
+    if (!outcome.saved) {
+        letGo(std::move(job->handedOver));
+        letGo(std::move(job->merged));
+        saveFailed();
+        if (saveAgain_ && dirty_)
+            saveNow();
+        return;
+    }
+    if (!job->replaced.empty())
+        receiver_.logActivity(draftMerge::replacedLine(job->replaced));
+    failures_ = 0;
+    setSaveFailing(false);
+    const bool editedSince = edits_ != job->editsAtStart;
+    auto stored = receiver_.document();
+    if (job->merged && !editedSince) {
+        adopt(std::move(*job->merged), stored);
+        letGo(std::move(job->merged));
+        letGo(std::move(job->handedOver));
+        return;
+    }
+    letGo(std::exchange(base_, stored));
+    baseRevision_ = stored->revision;
+    if (job->merged) {
+        // The edits since were made on the draft as handed over: merged onto the stored result
+        // at the next save, which they have scheduled.
+        base_ = std::move(job->handedOver);
+        letGo(std::move(job->merged));
+    } else {
+        letGo(std::move(job->handedOver));
+        draft_.revision = stored->revision;
+        draft_.schemaVersion = stored->schemaVersion;
+    }
+    if (!editedSince)
+        setDirty(false);
+    else if (saveAgain_)
+        saveNow();
+}
+
+void SettingsModel::saveFailed()
+{
+    ++failures_;
+    auto delay = kFirstRetry;
+    for (int i = 1; i < failures_ && delay < kLongestRetry; ++i)
+        delay *= 2;
+    delay = std::min(delay, kLongestRetry);
+    scheduler_.cancel(retryWork_);
+    retryWork_ = scheduler_.schedule(delay, [this] {
+        retryWork_ = 0;
+        if (dirty_)
+            saveNow();
+    });
+    setSaveFailing(true);
+}
+
+void SettingsModel::setSaveFailing(bool failing)
+{
+    if (saveFailing_ == failing)
+        return;
+    saveFailing_ = failing;
+    emit saveFailingChanged();
 }
 
 void SettingsModel::flushPendingSave()
 {
+    flushing_ = true;
+    if (auto job = job_) {
+        job->finished.wait();
+        if (job_ == job)
+            finishSave(job);
+    }
     if (dirty_)
         saveNow();
+    flushing_ = false;
 }
 
 void SettingsModel::reloadFromServer()
 {
-    const PadConfig& stored = receiver_.config();
-    draft_ = stored;
-    baseRevision_ = stored.revision;
+    auto stored = receiver_.document();
+    adopt(PadConfig(*stored), stored);
+}
+
+void SettingsModel::storeDidChange()
+{
+    auto stored = receiver_.document();
+    if (stored == base_ || dirty_ || job_)
+        return; // the draft's own save, or an unsaved draft that its save merges
+    if (reloading_)
+        return; // looked at again when that one is done
+    if (!large()) {
+        reloadFromServer();
+        return;
+    }
+    reloading_ = true;
+    QMetaObject::invokeMethod(
+        &worker_.context(),
+        [this, stored] {
+            auto copy = std::make_shared<PadConfig>(*stored);
+            QMetaObject::invokeMethod(
+                this, [this, stored, copy] { finishReload(stored, copy); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsModel::finishReload(std::shared_ptr<const PadConfig> stored, std::shared_ptr<PadConfig> copy)
+{
+    reloading_ = false;
+    if (dirty_ || job_ || receiver_.document() != stored) {
+        letGo(std::move(copy));
+        storeDidChange(); // a newer document, or nothing to do
+        return;
+    }
+    adopt(std::move(*copy), std::move(stored));
+    letGo(std::move(copy));
+}
+
+void SettingsModel::adopt(PadConfig&& document, std::shared_ptr<const PadConfig> stored)
+{
+    settleLend();
+    std::swap(draft_, document); // the old draft leaves with what was moved out
+    letGo(std::make_shared<const PadConfig>(std::move(document)));
+    letGo(std::exchange(base_, std::move(stored)));
+    baseRevision_ = base_->revision;
+    // A merged draft was numbered before the store took it.
+    draft_.revision = base_->revision;
+    draft_.schemaVersion = base_->schemaVersion;
     emit draftChanged();
     setDirty(false);
+    repairSelection();
+}
 
+void SettingsModel::repairSelection()
+{
     if (!profileIndex())
         setProfileId(draft_.profiles.empty() ? std::nullopt : std::optional(draft_.profiles.front().id));
     if (auto profile = profileIndex(); profile && !pageIndex()) {

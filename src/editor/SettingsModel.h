@@ -7,11 +7,14 @@
 #include "editor/DragPayload.h"
 #include "editor/GridLayout.h"
 #include "model/PadConfig.h"
+#include "model/WorkerThread.h"
 #include "platform/Clock.h"
 
 #include <QObject>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,6 +35,12 @@ public:
     using DeviceClass = PadConfig::DeviceClass;
 
     static constexpr std::chrono::milliseconds kSaveDelay{400};
+    // A save that could not be stored is tried again after 1 s, then 2, 4 … and at most 30 s.
+    static constexpr std::chrono::milliseconds kFirstRetry{1000};
+    static constexpr std::chrono::milliseconds kLongestRetry{30000};
+    // Stored documents from this size on are copied, merged, encoded and written away from the
+    // event loop when saved or reloaded.
+    static constexpr std::size_t kOffThreadBytes = 256 * 1024;
     static constexpr std::chrono::milliseconds kNoticeDuration{3000};
     static constexpr std::size_t kMaxRemoved = 30;
     static inline const std::string kNewProfileName = "新しいシーン";
@@ -55,6 +64,7 @@ public:
     SettingsModel(Receiver& receiver, Scheduler& scheduler, const ToolboxItems& toolbox, QObject* parent = nullptr);
     // Cancels the pending save and notice timers (an unsaved draft is not saved: see
     // flushPendingSave).
+    // Waits for a save or reload being made ready away from the event loop, and drops it.
     ~SettingsModel() override;
 
     // Published state.
@@ -67,10 +77,16 @@ public:
     bool dirty() const { return dirty_; }
     const std::vector<Removed>& removedStack() const { return removedStack_; }
     const std::optional<std::string>& notice() const { return notice_; }
+    // The last save could not be stored: the draft is kept and the save is being retried.
+    bool saveFailing() const { return saveFailing_; }
     // Plain state.
     const std::optional<std::string>& dragging() const { return dragging_; }
     bool autoSave() const { return autoSave_; }
     std::int64_t baseRevision() const { return baseRevision_; }
+    // A save or reload is being made ready away from the event loop.
+    bool busy() const { return job_ != nullptr || reloading_; }
+    // Documents from this size on are saved and reloaded away from the event loop.
+    std::size_t offThreadBytes = kOffThreadBytes;
     Receiver& receiver() const { return receiver_; }
     // The timers of the model and of the views that work with it.
     Scheduler& scheduler() const { return scheduler_; }
@@ -143,12 +159,21 @@ public:
 
     // Saving.
     void scheduleSave();
-    // Normalises status keys, stores the draft as the next revision (sent to every pad) and
-    // reloads it. A save the receiver could not store keeps the draft and `dirty`.
+    // Normalises status keys and stores the draft as the next revision (sent to every pad). When
+    // another document was stored since the draft was taken, the draft's changes since then are
+    // merged onto it (the draft's values hold where both changed one, and an activity line names
+    // what they replaced) and the draft becomes the result. A save the receiver could not store
+    // keeps the draft and `dirty`, and is retried. A large draft is copied, merged, encoded and
+    // written away from the event loop; it is stored when that is done.
     void saveNow();
-    // Saves at once when there are unsaved edits (at quit).
+    // Stores unsaved edits before returning, a save under way included (at quit).
     void flushPendingSave();
+    // Takes the stored configuration as the new draft, at once.
     void reloadFromServer();
+    // Another document was stored (a pad's edit): taken as the draft when the draft holds no
+    // unsaved edits (a large one away from the event loop); an unsaved draft is merged onto it
+    // at its save.
+    void storeDidChange();
     static void normalizeControls(Controls& controls);
     static void normalizeDraft(PadConfig& draft);
 
@@ -188,8 +213,27 @@ signals:
     void dirtyChanged();
     void removedStackChanged();
     void noticeChanged();
+    void saveFailingChanged();
 
 private:
+    struct SaveJob;
+    // Saving and reloading.
+    bool large() const;
+    void startSave(bool away);
+    static void prepareSave(SaveJob& job);
+    void finishSave(const std::shared_ptr<SaveJob>& job);
+    void saveFailed();
+    void setSaveFailing(bool failing);
+    void finishReload(std::shared_ptr<const PadConfig> stored, std::shared_ptr<PadConfig> copy);
+    // Takes `document` as the draft, based on `stored`, and repairs the selection.
+    void adopt(PadConfig&& document, std::shared_ptr<const PadConfig> stored);
+    void repairSelection();
+    // Waits until the worker has its own copy of the draft; before every change of the draft.
+    void settleLend();
+    // Lets go of a document on the worker, where its destruction does not hold up the event loop.
+    void letGo(std::shared_ptr<const PadConfig> document);
+    PadConfig& mutableDraft();
+
     PadConfig::Profile* selectedProfile();
     PadConfig::Page* selectedPage();
     // Ends every edit: the draft was changed in place.
@@ -223,6 +267,19 @@ private:
     bool autoSave_ = true;
     Scheduler::Token saveWork_ = 0;
     std::int64_t baseRevision_ = 0;
+    // The document the draft was taken from (for a merge), shared with the store while it is the
+    // stored one: a merge is needed exactly when it no longer is.
+    std::shared_ptr<const PadConfig> base_;
+    std::uint64_t edits_ = 0; // counts edits, to tell whether any came during a save
+    std::shared_ptr<SaveJob> job_; // the save under way
+    bool saveAgain_ = false;       // a save was asked for while one was under way
+    bool flushing_ = false;        // at quit: everything on this thread
+    std::shared_future<void> lent_; // done once the worker no longer reads draft_
+    bool reloading_ = false;
+    int failures_ = 0;
+    Scheduler::Token retryWork_ = 0;
+    bool saveFailing_ = false;
+    WorkerThread worker_;
     std::vector<Removed> removedStack_;
     std::optional<std::string> notice_;
     std::vector<Scheduler::Token> noticeTimers_;

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 namespace corvane {
@@ -54,7 +56,7 @@ ConfigStore::ConfigStore(Setup setup, QObject* parent)
 void ConfigStore::load()
 {
     documentChanged();
-    config_ = PadConfig{}; // schema 1, revision 0, no scenes
+    config_ = std::make_shared<const PadConfig>(); // schema 1, revision 0, no scenes
     // A folder that cannot be made shows up as a failed write.
     const QFileInfo info(QString::fromStdString(url_));
     QDir().mkpath(info.absolutePath());
@@ -65,7 +67,7 @@ void ConfigStore::load()
 
     if (auto text = readWholeFile(url_)) {
         if (auto document = json::decodeText<PadConfig>(*text)) {
-            config_ = std::move(*document); // as read: any schema, the file's revision
+            config_ = std::make_shared<const PadConfig>(std::move(*document)); // as read: any schema, the file's revision
             fileSize_ = text->size();
         }
         else
@@ -74,13 +76,14 @@ void ConfigStore::load()
         unreadableInPlace_ = QFileInfo::exists(QString::fromStdString(url_));
     }
 
-    if (config_.revision != 0 || !config_.profiles.empty())
+    if (config_->revision != 0 || !config_->profiles.empty())
         return;
     // The starter is used even when it cannot be written: a restart would make the same one.
     auto starter = prepare(starterConfig());
     if (!write(starter.fileText))
-        report("設定ファイルを書き込めませんでした: " + url_);
-    config_ = std::move(starter.document);
+        report(writeFailure_ && writeFailure_->folder ? "設定フォルダに書き込めませんでした: " + writeFailure_->path
+                                                      : "設定ファイルを書き込めませんでした: " + url_);
+    config_ = std::make_shared<const PadConfig>(std::move(starter.document));
     fileSize_ = starter.fileText.size();
     configLine_ = std::move(starter.line);
 }
@@ -190,6 +193,7 @@ bool ConfigStore::commitStaged(Prepared& prepared)
     }
     prepared.stagedFile.clear();
     writeError_.clear();
+    writeFailure_.reset();
     return true;
 }
 
@@ -201,12 +205,11 @@ bool ConfigStore::save(Prepared prepared)
         letGo(std::move(prepared));
         return false;
     }
-    documentChanged();
     // The old document, its line and the new one's file text are taken apart here only when
-    // small: a large one goes to releaseLarge whole, moved, never walked on this thread.
+    // small: large ones are handed on whole, moved, never walked on this thread.
     const bool large = fileSize_ > kLargeDocument || prepared.fileText.size() > kLargeDocument;
+    replaceDocument(std::move(prepared.document), large);
     Prepared dropped;
-    dropped.document = std::exchange(config_, std::move(prepared.document));
     dropped.line = std::exchange(configLine_, std::move(prepared.line));
     fileSize_ = prepared.fileText.size();
     dropped.fileText = std::move(prepared.fileText);
@@ -227,7 +230,7 @@ const QByteArray& ConfigStore::configLine() const
     if (configLine_.isEmpty()) { // a document read from the file: encoded on first use, not copied
         Json message = Json::object();
         message["kind"] = rawValue(HostMessage::Kind::config);
-        message["config"] = config_.encode();
+        message["config"] = config_->encode();
         configLine_ = PadWire::lineBytes(message);
     }
     return configLine_;
@@ -236,22 +239,56 @@ const QByteArray& ConfigStore::configLine() const
 bool ConfigStore::write(const std::string& text)
 {
     writeError_.clear();
+    writeFailure_.reset();
     if (unreadableInPlace_ && !setAsideUnreadable()) {
         writeError_ = "unreadable file in the way";
+        writeFailure_ = WriteFailure{false, url_, writeError_};
         return false;
     }
     if (!writeFileAtomically(url_, text, FileAccess::ordinary, &writeError_)) {
         if (writeError_.empty())
             writeError_ = "unknown error";
+        diagnoseWriteFailure();
         return false;
     }
     return true;
+}
+
+void ConfigStore::diagnoseWriteFailure()
+{
+    // The saver's own words name the temporary file whichever was at fault; the folder is
+    // looked at first, since a file cannot be written in a folder that cannot take it.
+    const QFileInfo file(QString::fromStdString(url_));
+    const QFileInfo folder(file.absolutePath());
+    const std::string folderPath = folder.absoluteFilePath().toStdString();
+    auto reason = [](int code) { return std::generic_category().message(code); };
+    if (!folder.exists() && !folder.isSymLink())
+        writeFailure_ = WriteFailure{true, folderPath, reason(ENOENT)};
+    else if (!folder.isDir())
+        writeFailure_ = WriteFailure{true, folderPath, reason(ENOTDIR)};
+    else if (!folder.isWritable() || !folder.isExecutable())
+        writeFailure_ = WriteFailure{true, folderPath, reason(EACCES)};
+    else if (file.isDir())
+        writeFailure_ = WriteFailure{false, url_, reason(EISDIR)};
+    else if (file.exists() && !file.isWritable())
+        writeFailure_ = WriteFailure{false, url_, reason(EACCES)};
+    else
+        writeFailure_ = WriteFailure{false, url_, writeError_};
+    writeError_ = writeFailure_->reason;
 }
 
 void ConfigStore::documentChanged()
 {
     controlIndex_.clear();
     controlIndexBuilt_ = false;
+}
+
+void ConfigStore::replaceDocument(PadConfig document, bool large)
+{
+    documentChanged();
+    std::shared_ptr<const PadConfig> old = std::exchange(config_, std::make_shared<const PadConfig>(std::move(document)));
+    if (large && dispose)
+        dispose(std::move(old));
 }
 
 namespace {
@@ -271,7 +308,7 @@ void indexControls(const std::vector<PadConfig::Control>& controls,
 const PadConfig::Control* ConfigStore::findControl(const std::string& id) const
 {
     if (!controlIndexBuilt_) {
-        for (const auto& profile : config_.profiles)
+        for (const auto& profile : config_->profiles)
             for (const auto& page : profile.pages)
                 indexControls(page.controls, controlIndex_);
         controlIndexBuilt_ = true;
@@ -294,15 +331,15 @@ bool ConfigStore::setAsideUnreadable()
 
 ConfigStore::ApplyResult ConfigStore::apply(PadConfig edit, std::optional<std::int64_t> baseRevision)
 {
-    if (!baseRevision || *baseRevision != config_.revision || !successor(PadConfig{}))
+    if (!baseRevision || *baseRevision != config_->revision || !successor(PadConfig{}))
         return ApplyResult::refused;
-    return apply(prepare(successorOf(std::move(edit), config_.revision)), baseRevision);
+    return apply(prepare(successorOf(std::move(edit), config_->revision)), baseRevision);
 }
 
 ConfigStore::ApplyResult ConfigStore::apply(Prepared edit, std::optional<std::int64_t> baseRevision)
 {
-    if (!baseRevision || *baseRevision != config_.revision || !successor(PadConfig{})
-        || edit.document.revision != config_.revision + 1) {
+    if (!baseRevision || *baseRevision != config_->revision || !successor(PadConfig{})
+        || edit.document.revision != config_->revision + 1) {
         discard(edit);
         letGo(std::move(edit));
         return ApplyResult::refused;
@@ -312,11 +349,11 @@ ConfigStore::ApplyResult ConfigStore::apply(Prepared edit, std::optional<std::in
 
 std::optional<PadConfig> ConfigStore::successor(const PadConfig& draft) const
 {
-    if (config_.revision == std::numeric_limits<std::int64_t>::max())
+    if (config_->revision == std::numeric_limits<std::int64_t>::max())
         return std::nullopt;
     PadConfig next;
     next.schemaVersion = 1;
-    next.revision = config_.revision + 1;
+    next.revision = config_->revision + 1;
     next.autoSwitch = draft.autoSwitch;
     next.defaultProfileId = draft.defaultProfileId;
     next.profiles = draft.profiles;

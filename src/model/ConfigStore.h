@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,14 +45,19 @@ public:
     // Loads the file, installing the starter when it holds no usable document. Never fails.
     explicit ConfigStore(Setup setup, QObject* parent = nullptr);
 
-    // The current document. The reference stays valid, with new content, across saves.
-    const PadConfig& config() const { return config_; }
+    // The current document; the reference is good until the next document is stored (hold
+    // document() to keep one longer).
+    const PadConfig& config() const { return *config_; }
+    // The current document itself, shared: it never changes, so other threads may read it.
+    const std::shared_ptr<const PadConfig>& document() const { return config_; }
     // The first control with this id in document order (scenes, pages, then each folder's
     // controls right after the folder), as PadConfig::findControl finds it, without walking the
     // document. Null when there is none; the pointer is good until the document changes.
     const PadConfig::Control* findControl(const std::string& id) const;
     // The configuration file's path.
     const std::string& url() const { return url_; }
+    // Bytes of the current document as written (0 for the empty one).
+    std::size_t fileSize() const { return fileSize_; }
 
     // A document with the two texts it is stored and sent as. Making one is a pure function of
     // the document, so large ones can be made away from the event loop.
@@ -84,6 +90,14 @@ public:
     const QByteArray& configLine() const;
     // Why the last write failed, in the system's words; empty after a write that succeeded.
     const std::string& writeError() const { return writeError_; }
+    // What the last write failed on: the folder (missing and not makeable, not a folder, or
+    // closed to writing) or the file itself (in the way, read-only, or the write broke off).
+    struct WriteFailure {
+        bool folder = false;
+        std::string path; // the folder or the file
+        std::string reason;
+    };
+    const std::optional<WriteFailure>& writeFailure() const { return writeFailure_; }
 
     // Stores a pad's edit when `baseRevision` is the stored revision, as the next revision.
     ApplyResult apply(PadConfig edit, std::optional<std::int64_t> baseRevision);
@@ -107,9 +121,13 @@ public:
     // Documents larger than this, as written, take long to free and leave a lot of freed heap
     // behind when replaced.
     static constexpr std::size_t kLargeDocument = 1 << 20;
-    // Given what a save let go of when the old document or the new one's text is larger than
-    // kLargeDocument (the old document and line, the new file text), to be freed elsewhere.
-    // Unset: freed in the save.
+    // Given each document of more than kLargeDocument bytes that the store lets go of (also one
+    // that a larger document replaces), so that it can be destroyed away from the event loop;
+    // unset, it goes where it is dropped.
+    std::function<void(std::shared_ptr<const PadConfig>)> dispose;
+    // Given the rest of what a save let go of when the old document or the new one's text is
+    // larger than kLargeDocument (the old line, the new file text), and any large edit that is
+    // not stored, to be freed elsewhere. Unset: freed where it is dropped.
     std::function<void(Prepared)> releaseLarge;
 
 signals:
@@ -127,8 +145,11 @@ private:
     void report(const std::string& line) const;
 
     void documentChanged();
+    void replaceDocument(PadConfig document, bool large);
+    // Finds what a failed write of url_ failed on.
+    void diagnoseWriteFailure();
 
-    PadConfig config_;
+    std::shared_ptr<const PadConfig> config_;
     std::size_t fileSize_ = 0;        // bytes of config_ as written
     mutable QByteArray configLine_;    // empty until asked for
     // Control id -> the control in config_, built on the first lookup after a change.
@@ -136,6 +157,7 @@ private:
     mutable bool controlIndexBuilt_ = false;
     std::string url_;
     std::string writeError_;
+    std::optional<WriteFailure> writeFailure_;
     std::vector<std::string> preferredLanguages_;
     std::function<std::chrono::system_clock::time_point()> wallClock_;
     std::string starterFolder_;

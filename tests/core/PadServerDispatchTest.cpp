@@ -264,7 +264,7 @@ TEST_F(Dispatch, AnEditThatCannotBeWrittenIsNeitherStoredNorAnnounced)
         // The line gives the reason.
         auto lines = linesSince(from);
         EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.starts_with(c.line + "（設定ファイルに書き込めません: ") && line.ends_with("）");
+            return line.starts_with(c.line + "（設定フォルダに書き込めません: ") && line.ends_with("）");
         }), lines.end()) << c.what;
     }
     for (const auto& line : h.logLines())

@@ -125,7 +125,7 @@ TEST_F(ReceiverTest, AFailedWriteGivesItsReasonAndAnnouncesNothing)
 
     EXPECT_FALSE(outcome.saved);
     // The system's reason, in the line and for the editor's notice.
-    const std::string prefix = "（設定ファイルに書き込めません: ";
+    const std::string prefix = "（設定フォルダに書き込めません: " + folder.toStdString() + ": ";
     EXPECT_EQ(outcome.reason.rfind(prefix, 0), 0u) << outcome.reason;
     EXPECT_GT(outcome.reason.size(), prefix.size() + std::string("）").size()) << outcome.reason;
     EXPECT_TRUE(outcome.reason.ends_with("）"));

@@ -6,8 +6,12 @@
 #include "support/ReceiverHarness.h"
 #include "support/TestPad.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -120,6 +124,45 @@ protected:
         model->setProfileId(profile);
         model->setPageId(pageId);
     }
+    // Until what the model does away from the event loop is done and taken back.
+    void settle()
+    {
+        QDeadlineTimer deadline(10'000);
+        while (model->busy() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        ASSERT_FALSE(model->busy());
+        QCoreApplication::processEvents();
+    }
+    // Stores a document through the road a pad's edit takes, on the stored revision.
+    void storeAsPad(PadConfig config)
+    {
+        auto& store = receiver().serverForTests().configStore();
+        ASSERT_EQ(store.apply(std::move(config), store.config().revision), ConfigStore::ApplyResult::saved);
+    }
+    // A file where the configuration folder belongs, and the folder back again.
+    QString configFolder() const { return QString::fromStdString(h->configFile()).section('/', 0, -2); }
+    void breakConfigFolder()
+    {
+        ASSERT_TRUE(QDir(configFolder()).removeRecursively());
+        QFile blocker(configFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    void mendConfigFolder()
+    {
+        ASSERT_TRUE(QFile::remove(configFolder()));
+        ASSERT_TRUE(QDir().mkpath(configFolder()));
+    }
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const auto& line : h->logLines())
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+    static inline const std::string kReplacedPrefix = "設定画面の保存で、ほかで同時に変わった次の値を設定画面の値で置き換えました: ";
 };
 
 TEST_F(SettingsModelTest, StartsOnTheStoredConfigurationWithTheFirstSceneAndPage)
@@ -413,6 +456,318 @@ TEST_F(SettingsModelTest, AFailedSaveKeepsTheDraftAndItsEdits)
     EXPECT_TRUE(model->dirty());
     EXPECT_EQ(model->draft().profiles[0].name, "Kept");
     EXPECT_EQ(stored(), last);
+}
+
+TEST_F(SettingsModelTest, APadsEditWhileTheDraftIsDirtyIsMergedAtTheSave)
+{
+    // Both roads: the save on this thread, and the one made ready away from the event loop.
+    for (bool away : {false, true}) {
+        SCOPED_TRACE(away ? "away" : "here");
+        auto& m = start();
+        if (away)
+            m.offThreadBytes = 0;
+        auto pad = localPad("A");
+        m.setControlId("B1");
+        m.updateSelectedControl([](PadConfig::Control& c) { c.title = "Window"; });
+        m.renameProfile("P2", "Window scene");
+
+        // Within the 0.4 s, a pad renames the page and a control, and retitles B1 as well.
+        PadEvent edit;
+        edit.kind = PadEvent::Kind::configEdit;
+        edit.revision = stored().revision;
+        PadConfig theirs = stored();
+        theirs.profiles[0].pages[0].name = "Pad page";
+        theirs.profiles[0].pages[0].controls[1].title = "Pad title";
+        theirs.profiles[0].pages[0].controls[0].title = "Pad B1";
+        edit.config = theirs;
+        pad->send(edit);
+        pad->sync();
+        ASSERT_EQ(stored().revision, kRevision + 1);
+
+        advance(400ms);
+        if (away)
+            settle();
+        const PadConfig file = fileContent();
+        EXPECT_EQ(file.revision, kRevision + 2);
+        EXPECT_EQ(file.profiles[0].pages[0].name, "Pad page");
+        EXPECT_EQ(file.profiles[0].pages[0].controls[1].title, "Pad title");
+        EXPECT_EQ(file.profiles[0].pages[0].controls[0].title, "Window");
+        EXPECT_EQ(file.profiles[1].name, "Window scene");
+        EXPECT_EQ(file, stored());
+        // The draft is the merged document, clean, and shows the pad's changes.
+        EXPECT_EQ(m.draft(), stored());
+        EXPECT_FALSE(m.dirty());
+        EXPECT_EQ(m.baseRevision(), kRevision + 2);
+        EXPECT_EQ(m.controlId(), "B1");
+        // One line names what the window's value replaced, and only that.
+        auto lines = linesStartingWith(kReplacedPrefix);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], kReplacedPrefix + "「Window」のタイトル「Pad B1」");
+        // Pads have it.
+        auto sent = pad->sync();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().config, std::optional<PadConfig>(stored()));
+    }
+}
+
+TEST_F(SettingsModelTest, RemovalsAndAdditionsOfBothSidesSurviveAMerge)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SettingsModel&)> window;
+        std::function<void(PadConfig&)> pad;
+        std::function<void(const PadConfig&)> check;
+        bool replaced = false;
+    };
+    using Page = PadConfig::Page;
+    auto controlIds = [](const Page& page) {
+        std::vector<std::string> ids;
+        for (const auto& c : page.controls)
+            ids.push_back(c.id);
+        return ids;
+    };
+    const std::vector<Case> cases{
+        {"the pad removed a scene",
+         [](SettingsModel& m) { m.renameProfile("P1", "W"); },
+         [](PadConfig& c) { c.profiles.pop_back(); },
+         [](const PadConfig& c) {
+             ASSERT_EQ(c.profiles.size(), 1u);
+             EXPECT_EQ(c.profiles[0].name, "W");
+         }},
+        {"the pad removed a page",
+         [](SettingsModel& m) { m.renameProfile("P2", "W"); },
+         [](PadConfig& c) { c.profiles[1].pages.pop_back(); },
+         [](const PadConfig& c) {
+             ASSERT_EQ(c.profiles[1].pages.size(), 1u);
+             EXPECT_EQ(c.profiles[1].name, "W");
+         }},
+        {"the pad removed a control",
+         [](SettingsModel& m) { m.renameProfile("P1", "W"); },
+         [](PadConfig& c) { c.profiles[0].pages[0].controls.erase(c.profiles[0].pages[0].controls.begin()); },
+         [&](const PadConfig& c) {
+             EXPECT_EQ(controlIds(c.profiles[0].pages[0]),
+                       (std::vector<std::string>{"T1", PadServerPads::kUntitledId, "F"}));
+             EXPECT_EQ(c.profiles[0].name, "W");
+         }},
+        {"the pad removed a folder's child",
+         [](SettingsModel& m) { m.renameProfile("P1", "W"); },
+         [](PadConfig& c) { c.profiles[0].pages[0].controls[3].children->pop_back(); },
+         [](const PadConfig& c) { EXPECT_EQ(c.profiles[0].pages[0].controls[3].children->size(), 1u); }},
+        {"the window added a scene, a page and a control; the pad one",
+         [](SettingsModel& m) {
+             m.newProfile();
+             m.setProfileId("P2");
+             m.addPage();
+             PadConfig::Control added("W1");
+             m.setProfileId("P1");
+             m.setPageId("G1");
+             ASSERT_TRUE(m.dropNewControl(added, 0, 3, DC::phonePortrait));
+         },
+         [](PadConfig& c) {
+             PadConfig::Control fromPad("PAD1");
+             c.profiles[0].pages[0].controls.push_back(fromPad);
+         },
+         [&](const PadConfig& c) {
+             ASSERT_EQ(c.profiles.size(), 3u);
+             EXPECT_EQ(c.profiles[2].name, SettingsModel::kNewProfileName);
+             EXPECT_EQ(c.profiles[1].pages.size(), 3u);
+             auto ids = controlIds(c.profiles[0].pages[0]);
+             EXPECT_NE(std::find(ids.begin(), ids.end(), "PAD1"), ids.end());
+             EXPECT_NE(std::find(ids.begin(), ids.end(), c.profiles[0].pages[0].controls.back().id), ids.end());
+             EXPECT_EQ(ids.size(), 6u);
+             // The window's placement of what it added came along.
+             const auto* layout = c.profiles[0].pages[0].layout(DC::phonePortrait);
+             ASSERT_TRUE(layout);
+             auto newId = std::find_if(ids.begin(), ids.end(), [](const std::string& id) {
+                 return id != "PAD1" && id != "B1" && id != "T1" && id != PadServerPads::kUntitledId && id != "F";
+             });
+             ASSERT_NE(newId, ids.end());
+             EXPECT_TRUE(grid::placementOf(*layout, *newId));
+         }},
+        {"the window removed a scene and a control; the pad renamed another scene",
+         [](SettingsModel& m) {
+             m.deleteProfile("P2");
+             m.removeControl("T1");
+         },
+         [](PadConfig& c) { c.profiles[0].name = "Pad"; },
+         [&](const PadConfig& c) {
+             ASSERT_EQ(c.profiles.size(), 1u);
+             EXPECT_EQ(c.profiles[0].name, "Pad");
+             auto ids = controlIds(c.profiles[0].pages[0]);
+             EXPECT_EQ(std::find(ids.begin(), ids.end(), "T1"), ids.end());
+         }},
+        {"the window removed a control the pad retitled",
+         [](SettingsModel& m) { m.removeControl("T1"); },
+         [](PadConfig& c) { c.profiles[0].pages[0].controls[1].title = "Pad"; },
+         [&](const PadConfig& c) {
+             auto ids = controlIds(c.profiles[0].pages[0]);
+             EXPECT_EQ(std::find(ids.begin(), ids.end(), "T1"), ids.end());
+         },
+         true},
+        {"both retitled different controls in a folder",
+         [](SettingsModel& m) {
+             m.setControlId("F1");
+             m.updateSelectedControl([](PadConfig::Control& c) { c.title = "W"; });
+         },
+         [](PadConfig& c) { (*c.profiles[0].pages[0].controls[3].children)[1].title = "P"; },
+         [](const PadConfig& c) {
+             const auto& children = *c.profiles[0].pages[0].controls[3].children;
+             EXPECT_EQ(children[0].title, "W");
+             EXPECT_EQ(children[1].title, "P");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& m = start();
+        c.window(m);
+        ASSERT_TRUE(m.dirty());
+        PadConfig theirs = stored();
+        c.pad(theirs);
+        storeAsPad(theirs);
+        advance(400ms);
+        EXPECT_FALSE(m.dirty());
+        EXPECT_EQ(stored().revision, kRevision + 2);
+        EXPECT_EQ(fileContent(), stored());
+        c.check(stored());
+        EXPECT_EQ(linesStartingWith(kReplacedPrefix).size(), c.replaced ? 1u : 0u);
+    }
+}
+
+TEST_F(SettingsModelTest, AFailedSaveIsRetriedUntilItIsStoredAndTheModelSaysSo)
+{
+    auto& m = start();
+    QSignalSpy failing(&m, &SettingsModel::saveFailingChanged);
+    breakConfigFolder();
+    m.renameProfile("P1", "Kept");
+    advance(400ms);
+    EXPECT_TRUE(m.saveFailing());
+    EXPECT_TRUE(m.dirty());
+    // The line blames the folder, which is at fault.
+    auto lines = linesStartingWith(PadServer::kSettingsNotStored);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(PadServer::kSettingsNotStored + "（設定フォルダに書き込めません: "
+                  + configFolder().toStdString() + ": ", 0), 0u) << lines[0];
+
+    // Retried after 1, 2, 4, 8, 16, 30 and 30 s.
+    std::size_t attempts = 1;
+    for (auto wait : {1s, 2s, 4s, 8s, 16s, 30s, 30s}) {
+        advance(wait - 1ms);
+        EXPECT_EQ(linesStartingWith(PadServer::kSettingsNotStored).size(), attempts);
+        advance(1ms);
+        EXPECT_EQ(linesStartingWith(PadServer::kSettingsNotStored).size(), ++attempts);
+    }
+    EXPECT_TRUE(m.saveFailing());
+    EXPECT_EQ(failing.count(), 1);
+
+    // Once the folder takes files again, the next retry stores the edit: within 30 s.
+    mendConfigFolder();
+    advance(30s);
+    EXPECT_EQ(fileContent().profiles[0].name, "Kept");
+    EXPECT_EQ(fileContent().revision, kRevision + 1);
+    EXPECT_FALSE(m.saveFailing());
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(failing.count(), 2);
+    // A later failure starts again at 1 s.
+    breakConfigFolder();
+    m.renameProfile("P1", "Again");
+    advance(400ms);
+    EXPECT_TRUE(m.saveFailing());
+    mendConfigFolder();
+    advance(1s);
+    EXPECT_EQ(fileContent().profiles[0].name, "Again");
+    EXPECT_FALSE(m.saveFailing());
+}
+
+TEST_F(SettingsModelTest, AwayFromTheEventLoopEditsDuringASaveAreKeptAndTheFlushWaitsForIt)
+{
+    auto& m = start();
+    m.offThreadBytes = 0;
+    m.renameProfile("P1", "First");
+    advance(400ms);
+    EXPECT_TRUE(m.busy());
+    // Typed while the save is under way: kept in the draft and saved after it.
+    m.renameProfile("P1", "Second");
+    settle();
+    EXPECT_EQ(stored().profiles[0].name, "First");
+    EXPECT_EQ(m.draft().profiles[0].name, "Second");
+    EXPECT_TRUE(m.dirty());
+    advance(400ms);
+    settle();
+    EXPECT_EQ(fileContent().profiles[0].name, "Second");
+    EXPECT_EQ(fileContent().revision, kRevision + 2);
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(m.draft(), stored());
+
+    // A merged save under way: what is typed meanwhile is merged onto its result next time.
+    PadConfig theirs = stored();
+    theirs.profiles[1].name = "Pad";
+    storeAsPad(theirs);
+    m.renameProfile("P1", "Merged");
+    advance(400ms);
+    EXPECT_TRUE(m.busy());
+    m.setControlId("B1");
+    m.updateSelectedControl([](PadConfig::Control& c) { c.title = "Typed"; });
+    settle();
+    EXPECT_TRUE(m.dirty());
+    advance(400ms);
+    settle();
+    EXPECT_FALSE(m.dirty());
+    EXPECT_EQ(fileContent().profiles[0].name, "Merged");
+    EXPECT_EQ(fileContent().profiles[1].name, "Pad");
+    EXPECT_EQ(SettingsModel::findControl("B1", fileContent().profiles[0].pages[0].controls)->title, "Typed");
+    EXPECT_EQ(m.draft(), stored());
+
+    // At quit, a save under way and an edit after it both reach the file before the flush returns.
+    m.renameProfile("P1", "Third");
+    advance(400ms);
+    m.renameProfile("P1", "Last");
+    m.flushPendingSave();
+    EXPECT_FALSE(m.busy());
+    EXPECT_EQ(fileContent().profiles[0].name, "Last");
+    EXPECT_FALSE(m.dirty());
+}
+
+TEST_F(SettingsModelTest, AStoredConfigurationIsReloadedAwayFromTheEventLoopUnlessTheDraftIsDirty)
+{
+    auto& m = start();
+    m.offThreadBytes = 0;
+    selectPage("P2", "H2");
+    PadConfig theirs = stored();
+    theirs.profiles[1].pages.pop_back();
+    theirs.profiles[0].name = "From pad";
+    storeAsPad(theirs);
+    m.storeDidChange();
+    EXPECT_TRUE(m.busy());
+    EXPECT_EQ(m.draft().profiles[0].name, "Scene"); // not yet
+    settle();
+    EXPECT_EQ(m.draft(), stored());
+    EXPECT_EQ(m.baseRevision(), kRevision + 1);
+    EXPECT_EQ(m.pageId(), "H1"); // the page that is gone: the scene's first
+    EXPECT_FALSE(m.dirty());
+
+    // An edit made while the copy is under way wins: the copy is dropped, the save merges.
+    theirs = stored();
+    theirs.profiles[1].name = "Pad again";
+    storeAsPad(theirs);
+    m.storeDidChange();
+    m.renameProfile("P1", "Window");
+    settle();
+    EXPECT_EQ(m.draft().profiles[1].name, "Second");
+    advance(400ms);
+    settle();
+    EXPECT_EQ(fileContent().profiles[0].name, "Window");
+    EXPECT_EQ(fileContent().profiles[1].name, "Pad again");
+    EXPECT_EQ(m.draft(), stored());
+
+    // A dirty draft is not replaced by a reload.
+    m.renameProfile("P1", "Dirty");
+    theirs = stored();
+    theirs.profiles[1].name = "Third";
+    storeAsPad(theirs);
+    m.storeDidChange();
+    EXPECT_FALSE(m.busy());
+    EXPECT_EQ(m.draft().profiles[0].name, "Dirty");
+    EXPECT_EQ(m.draft().profiles[1].name, "Pad again");
 }
 
 TEST_F(SettingsModelTest, FlushSavesAPendingEditAtOnceAndADestroyedModelLeavesNoTimers)

@@ -268,9 +268,12 @@ TEST_F(SettingsEditorTest, UnsavedEditsAreKeptAndTheOwnAutosaveCausesNoReload)
     EXPECT_EQ(model->draft().profiles[0].name, "Mine");
     EXPECT_EQ(model->draft().profiles[1].name, "Same");
 
-    // The editor's own save: stored, reloaded by the model, and not again by the watcher.
+    // The editor's own save, merged onto the pad's edit: both stay, and the watcher does not
+    // reload it again.
     h.time.advance(400ms);
     ASSERT_FALSE(model->dirty());
+    EXPECT_EQ(model->draft().profiles[1].name, "From the pad");
+    EXPECT_EQ(receiver->config().profiles[0].name, "Mine");
     const auto revision = model->baseRevision();
     EXPECT_EQ(receiver->config().revision, revision);
     QSignalSpy drafts(model.get(), &SettingsModel::draftChanged);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include <limits>
 #include <regex>
 #include <set>
@@ -241,13 +244,15 @@ TEST_F(ConfigStoreTest, ApplyOnlyOnTheStoredRevision)
     EXPECT_EQ(store->apply(edit, 4), ConfigStore::ApplyResult::refused);
 }
 
-// What a save lets go of: a large document goes whole to releaseLarge (to be freed away from
-// the event loop), a small one is freed in place.
-TEST_F(ConfigStoreTest, LargeDocumentsLetGoOfAreHandedToReleaseLarge)
+// What a save lets go of: a large document goes whole to dispose and the rest of a large save to
+// releaseLarge (to be freed away from the event loop); a small one is freed in place.
+TEST_F(ConfigStoreTest, LargeDocumentsLetGoOfAreHandedOnWhole)
 {
     seed(document(1, 4, true));
     auto store = open();
+    std::vector<std::shared_ptr<const PadConfig>> disposed;
     std::vector<ConfigStore::Prepared> released;
+    store->dispose = [&](std::shared_ptr<const PadConfig> old) { disposed.push_back(std::move(old)); };
     store->releaseLarge = [&](ConfigStore::Prepared dropped) { released.push_back(std::move(dropped)); };
 
     // Large: well over kLargeDocument as written.
@@ -257,18 +262,21 @@ TEST_F(ConfigStoreTest, LargeDocumentsLetGoOfAreHandedToReleaseLarge)
     small.profiles[0].name = "Small";
 
     ASSERT_TRUE(store->save(small));
-    EXPECT_TRUE(released.empty()); // small replaced small
+    EXPECT_TRUE(disposed.empty() && released.empty()); // small replaced small
 
     ASSERT_TRUE(store->save(ConfigStore::prepare(large)));
     ASSERT_EQ(released.size(), 1u); // the large text it was written from
     EXPECT_GT(released[0].fileText.size(), ConfigStore::kLargeDocument);
-    EXPECT_EQ(released[0].document.profiles[0].name, "Small");
+    ASSERT_EQ(disposed.size(), 1u);
+    EXPECT_EQ(disposed[0]->profiles[0].name, "Small");
 
-    // Replaced: the large document goes whole, with its line for pads.
+    // Replaced: the large document goes whole, and its line for pads with the rest.
     const QByteArray largeLine = store->configLine();
+    const std::shared_ptr<const PadConfig> largeDocument = store->document();
     ASSERT_TRUE(store->save(small));
+    ASSERT_EQ(disposed.size(), 2u);
+    EXPECT_EQ(disposed[1], largeDocument) << "handed on, not copied";
     ASSERT_EQ(released.size(), 2u);
-    EXPECT_EQ(released[1].document.profiles[0].name, large.profiles[0].name);
     EXPECT_EQ(released[1].line, largeLine);
     EXPECT_EQ(store->config().profiles[0].name, "Small");
 
@@ -337,7 +345,12 @@ TEST_F(ConfigStoreTest, AFailedWriteIsReportedAndNothingIsPublished)
     writeText(folder(), "not a folder");
     auto store = open();
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], "設定ファイルを書き込めませんでした: " + file());
+    // The folder is to blame, not the file.
+    EXPECT_EQ(logged[0], "設定フォルダに書き込めませんでした: " + folder());
+    ASSERT_TRUE(store->writeFailure());
+    EXPECT_TRUE(store->writeFailure()->folder);
+    EXPECT_EQ(store->writeFailure()->path, folder());
+    EXPECT_EQ(store->writeFailure()->reason, std::generic_category().message(ENOTDIR));
     EXPECT_EQ(store->config().revision, 1);
     EXPECT_FALSE(store->config().profiles.empty());
 
@@ -358,6 +371,20 @@ TEST_F(ConfigStoreTest, AFailedWriteIsReportedAndNothingIsPublished)
     EXPECT_EQ(store->apply(next, 1), ConfigStore::ApplyResult::saved);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(store->config().revision, 2);
+    EXPECT_FALSE(store->writeFailure());
+}
+
+TEST_F(ConfigStoreTest, AFileThatCannotBeReplacedIsBlamedNotItsFolder)
+{
+    auto store = open();
+    // A folder where the file belongs: the folder itself takes files.
+    QFile::remove(QString::fromStdString(file()));
+    QDir().mkpath(QString::fromStdString(file()));
+    EXPECT_FALSE(store->save(*store->successor(store->config())));
+    ASSERT_TRUE(store->writeFailure());
+    EXPECT_FALSE(store->writeFailure()->folder);
+    EXPECT_EQ(store->writeFailure()->path, file());
+    EXPECT_EQ(store->writeFailure()->reason, std::generic_category().message(EISDIR));
 }
 
 TEST_F(ConfigStoreTest, LastOfTwoSavesWins)

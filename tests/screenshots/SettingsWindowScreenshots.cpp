@@ -11,6 +11,8 @@
 #include "support/SettingsWindowServices.h"
 #include "support/WaitingPads.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QToolButton>
@@ -80,6 +82,43 @@ TEST_F(SettingsWindowScreenshots, StarterWithAnUnnamedScene)
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->emptyTitle().text(), CanvasView::kNoPageTitle);
     test::saveScreenshot(*window, QStringLiteral("settings-window-starter-unnamed"));
+}
+
+TEST_F(SettingsWindowScreenshots, UnsavedWhileTheFolderCannotBeWritten)
+{
+    open(std::nullopt);
+    QLabel& unsaved = window->view().unsavedLabel();
+    EXPECT_FALSE(unsaved.isVisible());
+    // A file where the configuration folder belongs.
+    const QString folder = QString::fromStdString(h.configFile()).section('/', 0, -2);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    model->renameProfile(model->draft().profiles.front().id, "未保存のシーン");
+    h.time.advance(std::chrono::milliseconds(400));
+    ASSERT_TRUE(unsaved.isVisible());
+    EXPECT_EQ(unsaved.text(), SettingsView::kUnsavedText);
+    // In the canvas's lower left corner, whole, over no other pane.
+    const QRect canvas(window->view().canvasSlot().mapTo(&window->view(), QPoint(0, 0)),
+                       window->view().canvasSlot().size());
+    EXPECT_TRUE(canvas.contains(unsaved.geometry())) << unsaved.geometry().x() << "," << unsaved.geometry().y();
+    test::saveScreenshot(*window, QStringLiteral("settings-window-unsaved"));
+    // At the smallest size it stays clear of the page bar's buttons in the middle.
+    window->resize(window->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_LT(unsaved.geometry().right(), window->view().canvasSlot().mapTo(&window->view(), QPoint(0, 0)).x()
+                                              + window->view().canvasSlot().width() / 2 - 60);
+    test::saveScreenshot(*window, QStringLiteral("settings-window-unsaved-minimum"));
+
+    // Stored at the next retry once the folder takes files again; the line goes.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    h.time.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(model->saveFailing());
+    EXPECT_FALSE(unsaved.isVisible());
+    EXPECT_EQ(h.receiver->config().profiles.front().name, "未保存のシーン");
 }
 
 TEST_F(SettingsWindowScreenshots, RemovalDialog)

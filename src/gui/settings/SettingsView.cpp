@@ -9,7 +9,10 @@
 
 #include "gui/common/DarkAppearance.h"
 #include "gui/common/FrameRefresh.h"
+#include "gui/common/TextStyles.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -135,17 +138,54 @@ SettingsView::SettingsView(SettingsModel& model, Receiver& receiver, QWidget* pa
                                     shownInputs_);
     selectedPanel_->setContent(panel);
     connect(this, &SettingsView::obsListsChanged, panel, [this, panel] { panel->setObsLists(obsScenes(), obsInputs()); });
+
+    // Over the canvas, out of the panes' layout: it takes no room from them.
+    unsaved_ = textStyle::label(kUnsavedText, textStyle::caption(font()), this);
+    unsaved_->setObjectName(QStringLiteral("unsavedLabel"));
+    unsaved_->setAccessibleName(kUnsavedText);
+    unsaved_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    unsaved_->setContentsMargins(8, 3, 8, 3);
+    unsaved_->setAutoFillBackground(true);
+    QPalette look = unsaved_->palette();
+    look.setColor(QPalette::Window, QColor(0x3a, 0x2c, 0x14));
+    look.setColor(QPalette::WindowText, QColor(0xf2, 0xb3, 0x4c));
+    unsaved_->setPalette(look);
+    unsaved_->hide();
+    canvas_->installEventFilter(this);
+    connect(&model_, &SettingsModel::saveFailingChanged, this, &SettingsView::showSaveState);
+    showSaveState();
+}
+
+void SettingsView::showSaveState()
+{
+    unsaved_->setVisible(model_.saveFailing());
+    if (!unsaved_->isHidden()) {
+        placeUnsavedLabel();
+        unsaved_->raise();
+    }
+}
+
+void SettingsView::placeUnsavedLabel()
+{
+    unsaved_->adjustSize();
+    const QPoint corner = canvas_->mapTo(this, QPoint(0, canvas_->height()));
+    unsaved_->move(corner.x() + 8, corner.y() - unsaved_->height() - 8);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == canvas_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        && !unsaved_->isHidden())
+        placeUnsavedLabel();
+    return QWidget::eventFilter(watched, event);
 }
 
 SettingsView::~SettingsView() = default;
 
 void SettingsView::storeDidChange()
 {
-    if (model_.dirty())
-        return; // the next save of the draft, on the stored revision, replaces it
-    if (receiver_.config().revision == model_.baseRevision())
-        return; // the editor's own save, already reloaded
-    model_.reloadFromServer();
+    // The model takes it over, or merges its unsaved draft onto it at the next save.
+    model_.storeDidChange();
 }
 
 void SettingsView::obsDidChange()

@@ -5,11 +5,13 @@
 // stored from elsewhere (a pad's edit) while the user has no unsaved edits, and hands the OBS
 // scene and input names to the panes that offer them.
 
+#include <QString>
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
+class QLabel;
 class QSplitter;
 
 namespace corvane {
@@ -35,6 +37,8 @@ public:
     static constexpr Extent kPaletteWidth{240, 280, 420};
     static constexpr int kMinimumWidth = 1000;
     static constexpr int kMinimumHeight = 640;
+    // Shown in the canvas's lower left corner while the last save could not be stored.
+    static inline const QString kUnsavedText = QStringLiteral("未保存（自動で再試行中）");
 
     SettingsView(SettingsModel& model, Receiver& receiver, QWidget* parent = nullptr);
     ~SettingsView() override;
@@ -48,6 +52,8 @@ public:
     PaneSlot& selectedPanelSlot() const { return *selectedPanel_; }
     PaneSlot& paletteSlot() const { return *palette_; }
     PaneSlot& adBannerSlot() const { return *adBanner_; }
+    // The unsaved-state line; hidden while saves succeed.
+    QLabel& unsavedLabel() const { return *unsaved_; }
     QSplitter& panes() const { return *panes_; }
     QSplitter& editorColumn() const { return *editorColumn_; }
 
@@ -60,9 +66,14 @@ signals:
     // OBS's scene or input names changed (at most once per frame, while the window is shown).
     void obsListsChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void storeDidChange();
     void obsDidChange();
+    void showSaveState();
+    void placeUnsavedLabel();
 
     SettingsModel& model_;
     Receiver& receiver_;
@@ -77,6 +88,7 @@ private:
     // The OBS names as the panes were last given them.
     std::vector<std::string> shownScenes_;
     std::vector<std::string> shownInputs_;
+    QLabel* unsaved_ = nullptr;
 };
 
 } // namespace corvane
