@@ -1,12 +1,14 @@
 // The receiver program, a tray application: one instance per user (starting it again brings the
 // running one's settings forward), then the receiver on the desktop's backends (which move former
-// settings over first), the tray icon and no window. Runs on an X11 desktop, or headless (no
-// display: Qt draws offscreen, no tray, no input is injected).
+// settings over first), the tray icon and no window. Runs on an X11 desktop, or headless: without
+// a display it makes no widget at all, only the receiver under a QCoreApplication (pads connect,
+// no input is injected).
 
 #include "core/DockSetting.h"
 #include "core/Receiver.h"
 #include "core/ReceiverApp.h"
 #include "editor/AdBannerStore.h"
+#include "gui/common/Chooser.h"
 #include "gui/common/QtTranslations.h"
 #include "gui/shell/ReceiverMenu.h"
 #include "gui/selection/KeyCapture.h"
@@ -27,6 +29,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -60,38 +63,22 @@ void quitOnSignals(QCoreApplication& app)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace corvane {
+
+// The windows and what only they use: the tray, the settings window with its toolbox, keyboard,
+// taskbar and adverts. Runs the event loop.
+int runDesktop(QApplication& app, const Backends& backends, Receiver& receiver, DockSetting& dock, ReceiverApp& shell,
+    SingleInstance& instance)
 {
-    using namespace corvane;
-
-    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("CorvaneReceiver"));
-    QApplication::setQuitOnLastWindowClosed(false);
     const auto qtTexts = installQtTranslations();
-
-    // A second start hands over to the first before it touches settings, port or files.
-    SingleInstance instance(SingleInstance::defaultPath(systemPaths().configFolder()));
-    if (instance.askRunningToReopen())
-        return 0;
-    instance.listen();
-
-    quitOnSignals(app);
-
-    LinuxBackends system{std::string(kAppIdentifier)};
-    const Backends backends = system.backends();
-    Receiver receiver(backends);
-    DockSetting dock(backends.defaults, backends.scheduler);
-    ReceiverApp shell(receiver, dock);
     ReceiverTray tray(shell);
 
     // The toolbox behind the settings window's drops, and the keyboard its recorders read.
     ToolboxCustom customTools(backends.defaults, backends.wallClock,
         [&receiver](const std::string& line) { receiver.logActivity(line); });
     DesktopApplications applications(preferredLanguages());
+    FileDialogChooser panels(applications);
+    Chooser::setCurrent(&panels);
     ToolboxResolver toolbox(customTools, applications);
     X11KeyboardLayout keyboard;
     KeyCapture::setKeyboardLayout(&keyboard);
@@ -108,6 +95,47 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
     tray.start();
     QTimer::singleShot(0, &shell, &ReceiverApp::finishLaunching);
+    const int result = app.exec();
+    shell.showSettingsWindow = nullptr;
+    shell.flushPendingSave = nullptr;
+    return result;
+}
 
-    return app.exec();
+} // namespace corvane
+
+int main(int argc, char** argv)
+{
+    using namespace corvane;
+
+    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // Without a display: no GUI application, so no platform plugin, fonts or windows are loaded.
+    std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
+                                                     : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("CorvaneReceiver"));
+    if (!headless)
+        QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start hands over to the first before it touches settings, port or files. The lock
+    // settles two starts at the same moment; the loser waits for the winner to listen.
+    SingleInstance instance(SingleInstance::defaultPath(systemPaths().configFolder()));
+    if (!instance.claim()) {
+        instance.askRunningToReopen(std::chrono::seconds(20));
+        return 0;
+    }
+    instance.listen();
+
+    quitOnSignals(*app);
+
+    LinuxBackends system{std::string(kAppIdentifier)};
+    const Backends backends = system.backends();
+    Receiver receiver(backends);
+    DockSetting dock(backends.defaults, backends.scheduler);
+    ReceiverApp shell(receiver, dock);
+    if (!headless)
+        return runDesktop(static_cast<QApplication&>(*app), backends, receiver, dock, shell, instance);
+
+    // Headless: a second start finds nothing to bring forward.
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
+    return app->exec();
 }

@@ -207,6 +207,7 @@ void OBSClient::change(const std::function<void(OBSStatus&)>& edit)
 
 void OBSClient::dropSocket()
 {
+    scheduler_.cancel(std::exchange(handshake_, 0));
     pendingHello_.reset();
     if (!task_)
         return;
@@ -247,6 +248,15 @@ void OBSClient::connect()
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, generation] { handleReceiveFailure(generation); });
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                      [this, generation](QAbstractSocket::SocketError) { handleReceiveFailure(generation); });
+    // A server that accepts and then stays silent (a hung OBS, another program on the port) would
+    // otherwise leave the link searching for ever.
+    QPointer<OBSClient> self(this);
+    handshake_ = scheduler_.schedule(handshakeTimeout, [self, generation] {
+        if (!self || generation != self->generation_)
+            return;
+        self->handshake_ = 0;
+        self->scheduleRetry(kNotRunning);
+    });
     socket->open(url);
 }
 
@@ -295,6 +305,7 @@ void OBSClient::handle(const Json& message)
         identify(*d);
         break;
     case 2: { // Identified
+        scheduler_.cancel(std::exchange(handshake_, 0));
         OBSStatus s;
         s.connected = true;
         publish(std::move(s));

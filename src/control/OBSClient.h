@@ -1,7 +1,8 @@
 #pragma once
 // The client of OBS Studio's obs-websocket server (protocol 5) on this computer: one WebSocket to
 // ws://127.0.0.1:<port>, identification with the user's password, the OBS state published as one
-// OBSStatus, the OBS operations of OBSCommand, and a new attempt 5 s after every failure.
+// OBSStatus, the OBS operations of OBSCommand, and a new attempt 5 s after every failure. A server
+// that takes the connection but never completes the handshake counts as a failure after 10 s.
 
 #include "model/Json.h"
 #include "model/OBSCommand.h"
@@ -55,6 +56,8 @@ public:
     std::function<void(const OBSStatus&)> onChange;
     // Delay before a new attempt after a failure.
     std::chrono::milliseconds retryDelay{5000};
+    // Time from opening a socket until the server must have accepted the identification.
+    std::chrono::milliseconds handshakeTimeout{10000};
 
     const OBSStatus& status() const { return status_; }
 
@@ -152,6 +155,7 @@ private:
     // By name, so that the microphone and desktop flags follow the same input on every run.
     std::map<std::string, Input> inputs_;
     Scheduler::Token retry_ = 0;
+    Scheduler::Token handshake_ = 0;
 };
 
 } // namespace corvane

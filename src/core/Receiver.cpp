@@ -21,12 +21,31 @@ Receiver::Receiver(const Backends& backends, QObject* parent) : QObject(parent),
     connect(server_.get(), &PadServer::stateChanged, this, &Receiver::padsChanged);
     connect(server_.get(), &PadServer::activityChanged, this, &Receiver::activityChanged);
     server_->onPairingWait = [this] { emit pairingWaitStarted(); };
+    addressesFollowed_ = backends_.interfaces.watch([this] {
+        const auto before = addresses_;
+        readAddresses();
+        if (addresses_ != before)
+            emit addressesChanged();
+    });
 }
 
 Receiver::~Receiver()
 {
     // The server lets go of the MIDI ports' closures before they go.
     server_.reset();
+}
+
+const std::vector<std::string>& Receiver::localAddresses() const
+{
+    if (!addressesReadAt_ || (!addressesFollowed_ && backends_.clock.now() - *addressesReadAt_ >= kAddressRecheck))
+        readAddresses();
+    return addresses_;
+}
+
+void Receiver::readAddresses() const
+{
+    addresses_ = server_->localIPv4Addresses();
+    addressesReadAt_ = backends_.clock.now();
 }
 
 std::string Receiver::permissionLine() const
@@ -72,8 +91,8 @@ void Receiver::setOBSSettings(const OBSSettings& settings)
         obs.setPassword(settings.password);
     if (settings.port != before.port)
         obs.setPort(settings.port);
-    // Stores the switch and links anew, with the new port and password.
-    obs.setEnabled(settings.enabled);
+    if (settings.enabled != before.enabled)
+        obs.setEnabled(settings.enabled);
 }
 
 } // namespace corvane

@@ -15,6 +15,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -61,8 +62,13 @@ public:
     const std::vector<std::string>& waitingForPairing() const { return server_->waitingForPairing(); }
     std::vector<PadServer::ConnectedDevice> connectedDevices() const { return server_->connectedDevices(); }
     const std::string& frontApp() const { return server_->frontApp(); }
-    // The IPv4 addresses pads can reach this computer on, in the order the system lists them.
-    std::vector<std::string> localAddresses() const { return server_->localIPv4Addresses(); }
+    // The IPv4 addresses pads can reach this computer on, in the order the system lists them:
+    // read once, then again when the system reports a change of its network (addressesChanged()
+    // follows). Where it cannot report one, a call reads them again once kAddressRecheck has
+    // passed since the last reading.
+    const std::vector<std::string>& localAddresses() const;
+    bool addressesFollowed() const { return addressesFollowed_; }
+    static constexpr std::chrono::milliseconds kAddressRecheck{5000};
     // Whether input can be injected; permissionLine() is the line the windows show for it.
     bool trusted() const { return server_->trusted(); }
     std::string permissionLine() const;
@@ -95,7 +101,8 @@ public:
     SaveOutcome saveDraft(const PadConfig& draft);
     // Forgets a paired device and closes its live connections.
     void removePairedDevice(const std::string& deviceId);
-    // Stores the OBS switch, port and password, and links anew when any of them changed.
+    // Stores what changed of the OBS switch, port and password. Only a change of the switch
+    // links anew: a new port or password is used at the next connection.
     void setOBSSettings(const OBSSettings& settings);
     // Links to OBS now with the stored settings.
     void connectOBS() { server_->obs().connect(); }
@@ -112,11 +119,17 @@ signals:
     void obsStatusChanged();
     void obsSettingsChanged();
     void activityChanged();
+    void addressesChanged();
     // Pads started waiting for pairing: the program shows the settings window with the code.
     void pairingWaitStarted();
 
 private:
+    void readAddresses() const;
+
     Backends backends_;
+    bool addressesFollowed_ = false;
+    mutable std::optional<std::chrono::milliseconds> addressesReadAt_;
+    mutable std::vector<std::string> addresses_;
     std::unique_ptr<MIDIOut> midi_;
     std::unique_ptr<MackieControl> mackie_;
     std::unique_ptr<PadServer> server_;

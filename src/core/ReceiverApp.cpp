@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
 
 namespace corvane {
 
@@ -112,12 +115,31 @@ SingleInstance::SingleInstance(std::string path, QObject* parent) : QObject(pare
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::askRunningToReopen()
+bool SingleInstance::claim()
+{
+    if (lock_ && lock_->isLocked())
+        return true;
+    lock_ = std::make_unique<QLockFile>(QString::fromStdString(path_ + ".lock"));
+    // Only a dead holder makes a lock stale, however old it is.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0))
+        return true;
+    return lock_->error() != QLockFile::LockFailedError;
+}
+
+bool SingleInstance::askRunningToReopen(std::chrono::milliseconds patience)
 {
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(path_));
-    if (!socket.waitForConnected(2000))
-        return false;
+    const QDeadlineTimer deadline(patience);
+    for (;;) {
+        socket.connectToServer(QString::fromStdString(path_));
+        if (socket.waitForConnected(2000))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        socket.abort();
+        QThread::msleep(50);
+    }
     socket.write(kReopen.data(), kReopen.size());
     if (!socket.waitForBytesWritten(2000))
         return false;
@@ -175,6 +197,7 @@ void ReceiverApp::finishLaunching()
 
 void ReceiverApp::reopen()
 {
+    emit reopened();
     if (showSettingsWindow)
         showSettingsWindow();
 }

@@ -10,12 +10,15 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QLocalServer;
+class QLockFile;
 
 namespace corvane {
 
@@ -52,7 +55,7 @@ std::vector<DockMenuItem> dockMenu(const std::string& code, const std::vector<st
 
 } // namespace menutext
 
-// A per-user local socket that lets a second start of the program hand over to the first.
+// A per-user lock and local socket that let a second start of the program hand over to the first.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -62,9 +65,14 @@ public:
     explicit SingleInstance(std::string path, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Asks a running instance to show its settings window; false when none answered.
-    bool askRunningToReopen();
-    // Takes the socket for this process, replacing one left behind by a crash.
+    // Takes the one-instance lock (the socket's path + ".lock") for the life of this object; false
+    // while another process holds it. A lock left by a process that died is taken over. When the
+    // lock file cannot be made at all, nothing can be enforced and this process runs (true).
+    bool claim();
+    // Asks a running instance to show its settings window; false when none answered within
+    // `patience` (an instance that holds the lock may still be starting).
+    bool askRunningToReopen(std::chrono::milliseconds patience = std::chrono::milliseconds(0));
+    // Takes the socket for this process, replacing one left behind by a crash (call after claim).
     bool listen();
     const std::string& path() const { return path_; }
 
@@ -73,6 +81,7 @@ signals:
 
 private:
     std::string path_;
+    std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
 };
 
@@ -93,10 +102,14 @@ public:
 
     // Runs on the first turn of the event loop.
     void finishLaunching();
-    // The program was started again, or the tray menu asked for the settings.
+    // The program was started again, or the tray menu or window asked for the settings.
     void reopen();
     // Runs when the application is about to quit, before the receiver goes.
     void aboutToQuit();
+
+signals:
+    // reopen() was asked for, just before the settings window is shown.
+    void reopened();
 
 private:
     Receiver& receiver_;

@@ -25,7 +25,8 @@ public:
     // The application a desktop-entry file ("….desktop", at most 1 MiB) describes; none for a
     // missing file, a folder, or an entry that is no visible application.
     virtual std::optional<ApplicationInfo> applicationAt(const std::string& path) const = 0;
-    // Every application a menu lists (NoDisplay ones left out), an id found in an earlier folder
+    // Every application the desktop's menu lists (left out: NoDisplay, shown only in or not in
+    // other desktops, a TryExec program that is missing), an id found in an earlier folder
     // hiding the same id in later ones (a NoDisplay copy in the user's folder hides it too).
     virtual std::vector<ApplicationInfo> installed() const = 0;
     // The picture an entry's Icon value names, as a PNG of about `size` × `size` pixels (not

@@ -34,7 +34,7 @@ struct Backends {
     RandomSource& random;
     ServiceAdvertiser& advertiser;
     const HostInfo& hostInfo;
-    const NetworkInterfaces& interfaces;
+    NetworkInterfaces& interfaces;
     FrontAppWatcher& frontApps;
     InputSink& input;
     Workspace& workspace;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ public:
     // The addresses in the system's order; none when the listing fails. An address that cannot
     // be turned into numeric text is left out.
     virtual std::optional<std::vector<InterfaceAddress>> addresses() const = 0;
+    // Calls `onChange` on the main thread soon after an address or a link changed, until the
+    // next watch replaces it; false when this system cannot tell (readers then look again now
+    // and then).
+    virtual bool watch(std::function<void()> onChange) = 0;
 };
 
 } // namespace corvane

@@ -306,7 +306,7 @@ TEST_F(OBSClientTest, ServerDownPublishesSearchingThenFailureAndRetries)
     client->connect();
     client->connect();
     EXPECT_EQ(changes.size(), 5u);
-    EXPECT_EQ(time.pending(), 0u) << "connect cancels the pending retry";
+    EXPECT_EQ(time.pending(), 1u) << "connect cancels the pending retry; only the new socket's deadline waits";
 }
 
 TEST_F(OBSClientTest, SwitchOffClosesAndStaysOffSwitchOnReconnects)
@@ -632,6 +632,55 @@ TEST_F(OBSClientTest, ServerClosingTheConnectionIsAFailure)
     server.close(0, 1000);
     ASSERT_TRUE(waitFor([&] { return client->status() == withMessage(OBSClient::kNotRunning); }));
     EXPECT_EQ(time.pending(), 1u);
+}
+
+TEST_F(OBSClientTest, ASilentServerIsDroppedAfterTenSecondsAndTriedAgain)
+{
+    // One server takes the TCP connection and never upgrades it; the other upgrades and never says
+    // Hello.
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    int muteConnections = 0;
+    QObject::connect(&mute, &QTcpServer::newConnection, [&] {
+        while (mute.hasPendingConnections()) {
+            mute.nextPendingConnection();
+            ++muteConnections;
+        }
+    });
+    server.sendHello = false;
+    struct Case {
+        const char* name;
+        std::int64_t port;
+        std::function<int()> connections;
+    };
+    for (const Case& c : {Case{"no upgrade", mute.serverPort(), [&] { return muteConnections; }},
+                          Case{"no Hello", server.port(), [&] { return server.connectionCount(); }}}) {
+        SCOPED_TRACE(c.name);
+        defaults.values["obsPort"] = c.port;
+        changes.clear();
+        make().connect();
+        ASSERT_TRUE(waitFor([&] { return c.connections() == 1; }));
+        time.advance(9999ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(client->status(), withMessage(OBSClient::kSearching));
+        time.advance(1ms);
+        EXPECT_EQ(client->status(), withMessage(OBSClient::kNotRunning));
+        EXPECT_EQ(time.pending(), 1u) << "only the retry waits";
+        time.advance(5s);
+        ASSERT_TRUE(waitFor([&] { return c.connections() == 2; }));
+        EXPECT_EQ(client->status(), withMessage(OBSClient::kSearching));
+        client.reset();
+        EXPECT_EQ(time.pending(), 0u);
+    }
+}
+
+TEST_F(OBSClientTest, TheHandshakeDeadlineEndsWithIdentification)
+{
+    connectSettled();
+    EXPECT_EQ(time.pending(), 0u);
+    time.advance(60s);
+    EXPECT_TRUE(client->status().connected);
+    EXPECT_EQ(server.connectionCount(), 1);
 }
 
 // --- password ---------------------------------------------------------------------------------

@@ -189,6 +189,39 @@ TEST(SingleInstance, SecondStartAsksTheFirstAndAStaleSocketIsReplaced)
     EXPECT_EQ(reopened.count(), 1);
 }
 
+TEST(SingleInstance, OnlyOneClaimHoldsAtATimeAndItEndsWithItsHolder)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("receiver.socket").toStdString();
+    // Starts at the same moment: exactly one wins.
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::unique_ptr<SingleInstance>> starts;
+        for (int i = 0; i < 4; ++i)
+            starts.push_back(std::make_unique<SingleInstance>(path));
+        std::atomic<int> winners{0};
+        std::vector<std::thread> threads;
+        for (auto& start : starts)
+            threads.emplace_back([&winners, &start] {
+                if (start->claim())
+                    ++winners;
+            });
+        for (auto& thread : threads)
+            thread.join();
+        ASSERT_EQ(winners, 1) << "round " << round;
+    }
+    auto first = std::make_unique<SingleInstance>(path);
+    ASSERT_TRUE(first->claim());
+    EXPECT_TRUE(first->claim()) << "claiming again keeps the lock";
+    SingleInstance second(path);
+    EXPECT_FALSE(second.claim());
+    first.reset();
+    EXPECT_TRUE(second.claim());
+
+    // Without a folder to hold the lock, nothing can be enforced and the start goes on.
+    SingleInstance nowhere(dir.filePath("missing/receiver.socket").toStdString());
+    EXPECT_TRUE(nowhere.claim());
+}
+
 struct ReceiverAppTest : ::testing::Test {
     ReceiverHarness h;
     std::unique_ptr<DockSetting> dock;

@@ -1,11 +1,13 @@
 #include "core/Receiver.h"
 
+#include "support/FakeOBSServer.h"
 #include "support/ReceiverHarness.h"
 #include "support/TestPad.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -198,6 +200,75 @@ TEST_F(ReceiverTest, OBSSettingsAreStoredAndLinkedAnewOnlyWhenChanged)
 
     receiver.setOBSSettings(wanted);
     EXPECT_EQ(settings.count(), changes);
+}
+
+TEST_F(ReceiverTest, OnlyTheOBSSwitchLinksAnew)
+{
+    FakeOBSServer obs;
+    h.defaults.set(OBSClient::kEnabledKey, true);
+    h.defaults.set(OBSClient::kPortKey, static_cast<std::int64_t>(obs.port()));
+    Receiver& receiver = start();
+    ASSERT_TRUE(FakeOBSServer::waitFor([&] { return obs.connectionCount() == 1 && obs.isIdentified(0); }));
+
+    // The password and the port are kept for the next connection; the open one stays.
+    const int writes = h.secrets.writes;
+    auto settings = receiver.obsSettings();
+    for (const char* password : {"s", "se", "sec"}) {
+        settings.password = password;
+        receiver.setOBSSettings(settings);
+    }
+    settings.port = obs.port() + 1;
+    receiver.setOBSSettings(settings);
+    settings.port = obs.port();
+    receiver.setOBSSettings(settings);
+    QTest::qWait(200);
+    EXPECT_EQ(obs.connectionCount(), 1);
+    EXPECT_TRUE(obs.isOpen(0));
+    EXPECT_EQ(h.secrets.writes, writes + 3);
+
+    settings.enabled = false;
+    receiver.setOBSSettings(settings);
+    EXPECT_TRUE(FakeOBSServer::waitFor([&] { return !obs.isOpen(0); }));
+    settings.enabled = true;
+    receiver.setOBSSettings(settings);
+    EXPECT_TRUE(FakeOBSServer::waitFor([&] { return obs.connectionCount() == 2; }));
+}
+
+TEST_F(ReceiverTest, AddressesAreReadAgainOnlyWhenTheNetworkChanges)
+{
+    h.interfaces.list = {{"eth0", InterfaceAddress::Family::ipv4, true, false, "10.0.0.2"}};
+    Receiver& receiver = start();
+    QSignalSpy changed(&receiver, &Receiver::addressesChanged);
+    EXPECT_TRUE(receiver.addressesFollowed());
+    EXPECT_EQ(receiver.localAddresses(), std::vector<std::string>{"10.0.0.2"});
+    const int reads = h.interfaces.reads;
+    h.interfaces.list.push_back({"wlan0", InterfaceAddress::Family::ipv4, true, false, "192.168.1.5"});
+    h.time.advance(std::chrono::minutes(1));
+    EXPECT_EQ(receiver.localAddresses().size(), 1u);
+    EXPECT_EQ(h.interfaces.reads, reads);
+
+    h.interfaces.change();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(receiver.localAddresses(), (std::vector<std::string>{"10.0.0.2", "192.168.1.5"}));
+    h.interfaces.change(); // nothing new: no signal
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(ReceiverTest, WhereChangesCannotBeHeardAddressesAreReadEveryFewSecondsAtMost)
+{
+    h.interfaces.watchable = false;
+    h.interfaces.list = {{"eth0", InterfaceAddress::Family::ipv4, true, false, "10.0.0.2"}};
+    Receiver& receiver = start();
+    EXPECT_FALSE(receiver.addressesFollowed());
+    EXPECT_EQ(receiver.localAddresses().size(), 1u);
+    const int reads = h.interfaces.reads;
+    h.interfaces.list.clear();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(receiver.localAddresses().size(), 1u);
+    EXPECT_EQ(h.interfaces.reads, reads);
+    h.time.advance(Receiver::kAddressRecheck);
+    EXPECT_TRUE(receiver.localAddresses().empty());
+    EXPECT_EQ(h.interfaces.reads, reads + 1);
 }
 
 TEST_F(ReceiverTest, APadOpensAnApplicationByNameThroughTheSystemControl)

@@ -1,10 +1,13 @@
 #include "gui/common/Chooser.h"
+#include "support/FakeApplications.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
@@ -36,6 +39,29 @@ void whenDialogOpens(std::function<void(QFileDialog&)> act)
         QTimer::singleShot(10'000, dialog, [dialog] { dialog->reject(); });
     });
 }
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QString& value) : name_(name), saved_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    QByteArray saved_;
+    bool had_;
+};
 
 // As a person picks: the dialog shows the folder, the entry is clicked in its list once the list
 // shows it, then "開く". Each step waits for what the person would see.
@@ -138,6 +164,8 @@ TEST_F(FileDialogChooserTest, TheApplicationPanelOpensOnTheFirstApplicationsFold
     ASSERT_TRUE(QDir().mkpath(apps));
     touch(apps + QStringLiteral("/org.example.Editor.desktop"));
     touch(apps + QStringLiteral("/readme.txt"));
+    // The user's folder comes first, but only when it exists.
+    const ScopedVariable home("XDG_DATA_HOME", path(QStringLiteral("home")));
     qputenv("XDG_DATA_DIRS", (path(QStringLiteral("missing")) + QLatin1Char(':') + share).toUtf8());
     EXPECT_EQ(FileDialogChooser::applicationsFolder(), apps);
 
@@ -154,6 +182,53 @@ TEST_F(FileDialogChooserTest, TheApplicationPanelOpensOnTheFirstApplicationsFold
 
     whenDialogOpens([](QFileDialog& d) { d.reject(); });
     EXPECT_FALSE(chooser.chooseApp(nullptr));
+}
+
+// The user's own entries come first, each shown by its application's name as a person looks for
+// it; the choice is still the entry's file.
+TEST_F(FileDialogChooserTest, TheApplicationPanelShowsTheUsersApplicationsByName)
+{
+    const QString user = path(QStringLiteral("home/applications")), system = path(QStringLiteral("share/applications"));
+    ASSERT_TRUE(QDir().mkpath(user));
+    ASSERT_TRUE(QDir().mkpath(system));
+    for (const char* name : {"a-viewer.desktop", "b-editor.desktop", "c-link.desktop", "notes.txt"})
+        touch(user + QLatin1Char('/') + QLatin1String(name));
+    touch(system + QStringLiteral("/other.desktop"));
+    const ScopedVariable home("XDG_DATA_HOME", path(QStringLiteral("home")));
+    qputenv("XDG_DATA_DIRS", path(QStringLiteral("share")).toUtf8());
+    EXPECT_EQ(FileDialogChooser::applicationsFolders(), (QStringList{user, system}));
+
+    test::FakeApplications apps; // c-link.desktop is no application: it keeps its file name
+    apps.add((user + QStringLiteral("/a-viewer.desktop")).toStdString(), {"a-viewer", "画像ビューア", "", ""});
+    apps.add((user + QStringLiteral("/b-editor.desktop")).toStdString(), {"b-editor", "Editor", "", ""});
+    FileDialogChooser named(apps);
+
+    QString shownDir;
+    QStringList shown, places;
+    whenDialogOpens([&](QFileDialog& d) {
+        shownDir = d.directory().absolutePath();
+        for (const QUrl& url : d.sidebarUrls())
+            places << url.toLocalFile();
+        auto* list = d.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        QAbstractItemModel& rows = *list->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows.rowCount(list->rootIndex()) == 3; }, 5000));
+        QModelIndex editor;
+        for (int row = 0; row < rows.rowCount(list->rootIndex()); ++row) {
+            const QModelIndex index = rows.index(row, 0, list->rootIndex());
+            shown << index.data().toString();
+            if (index.data().toString() == QStringLiteral("Editor"))
+                editor = index;
+        }
+        ASSERT_TRUE(editor.isValid());
+        list->scrollTo(editor);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(editor).center());
+        QMetaObject::invokeMethod(&d, "accept"); // the "開く" button
+    });
+    EXPECT_EQ(named.chooseApp(nullptr), QUrl::fromLocalFile(user + QStringLiteral("/b-editor.desktop")));
+    EXPECT_EQ(shownDir, user);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("c-link.desktop"), QStringLiteral("Editor"), QStringLiteral("画像ビューア")}));
+    EXPECT_EQ(places, (QStringList{user, system}));
 }
 
 } // namespace

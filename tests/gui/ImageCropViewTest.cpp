@@ -2,6 +2,7 @@
 #include "gui/selection/PictureFile.h"
 #include "support/PngHeader.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QPushButton>
 #include <QSlider>
@@ -9,6 +10,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace corvane {
 namespace {
@@ -51,6 +55,85 @@ TEST(ImageCropView, RendersTheSquareTheBoxShows)
     ASSERT_EQ(cleared.size(), QSize(256, 256));
     EXPECT_EQ(cleared.pixelColor(5, 128).alpha(), 0);
     EXPECT_EQ(cleared.pixelColor(250, 250).alpha(), 0);
+}
+
+// 1-pixel black and white columns: sampled instead of averaged they turn into moiré.
+QImage stripes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    auto* first = reinterpret_cast<QRgb*>(image.scanLine(0));
+    for (int x = 0; x < w; ++x)
+        first[x] = x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    for (int y = 1; y < h; ++y)
+        std::memcpy(image.scanLine(y), first, std::size_t(image.bytesPerLine()));
+    return image;
+}
+
+// Mean and standard deviation of the grey level inside `area`.
+std::pair<double, double> greyLevel(const QImage& image, const QRect& area)
+{
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double v = qGray(image.pixel(x, y));
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    const double mean = sum / n;
+    return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean))};
+}
+
+// PNG colour type from the header: 2 RGB, 6 RGB with alpha.
+int pngColorType(const std::optional<ImageCropView::Bytes>& png)
+{
+    return png && png->size() > 25 ? (*png)[25] : -1;
+}
+
+TEST(ImageCropView, AFinePatternShrinksToAnEvenGrey)
+{
+    const QImage photo = stripes(4000, 3000);
+    const struct {
+        double zoom;
+        QPointF offset;
+    } crops[] = {{1, {0, 0}}, {1, {-40.3, 0}}, {1.2, {60.5, -20.2}}};
+    for (const auto& crop : crops) {
+        const QImage square = decoded(ImageCropView::renderPNG(photo, crop.zoom, crop.offset));
+        ASSERT_EQ(square.size(), QSize(256, 256));
+        const auto [mean, deviation] = greyLevel(square, square.rect());
+        EXPECT_NEAR(mean, 127.5, 6) << crop.zoom;
+        EXPECT_LT(deviation, 10) << crop.zoom;
+    }
+
+    // The preview too, inside the button's shape.
+    ImageCropView view(photo, QString(), {});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (int position : {0, 20}) {
+        view.zoomSlider().setValue(position);
+        const QImage shown = view.cropBox().grab().toImage();
+        const auto [mean, deviation] = greyLevel(shown, QRect(60, 60, 140, 140));
+        EXPECT_NEAR(mean, 127.5, 6) << position;
+        EXPECT_LT(deviation, 10) << position;
+    }
+}
+
+TEST(ImageCropView, OnlyRealTransparencyKeepsAnAlphaChannel)
+{
+    // Opaque pictures, also one whose format could hold alpha: three channels.
+    EXPECT_EQ(pngColorType(ImageCropView::renderPNG(stripes(300, 300), 1, {0, 0})), 2);
+    EXPECT_EQ(pngColorType(ImageCropView::renderPNG(halves(), 1.5, {20, 10})), 2);
+
+    // A picture clear on its right half: the crop that shows it keeps alpha, one that does not, not.
+    QImage half = halves();
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = 200; x < half.width(); ++x)
+            half.setPixel(x, y, qRgba(0, 0, 0, 0));
+    const auto withClear = ImageCropView::renderPNG(half, 1, {0, 0});
+    EXPECT_EQ(pngColorType(withClear), 6);
+    EXPECT_EQ(decoded(withClear).pixelColor(250, 128).alpha(), 0);
+    EXPECT_EQ(pngColorType(ImageCropView::renderPNG(half, 1, {130, 0})), 2);
 }
 
 TEST(ImageCropView, DragsAfterTenPointsWithinThePicture)
@@ -156,8 +239,41 @@ TEST_F(PictureFileTest, ReadsAPictureAndRefusesWhatIsNoneOrTooLarge)
     EXPECT_FALSE(text.image);
     EXPECT_EQ(text.error, PictureFile::Error::unreadable);
     EXPECT_EQ(PictureFile::load(dir.filePath("missing.png")).error, PictureFile::Error::unreadable);
+    // Under the pixel limit, but 16 bits a sample need more memory to decode than is allowed.
+    EXPECT_EQ(PictureFile::load(write("deep.png", pngHeader(6000, 6000, 16))).error, PictureFile::Error::tooLarge);
+    EXPECT_EQ(PictureFile::load(write("deep-small.png", pngHeader(100, 100, 16))).error, PictureFile::Error::unreadable);
+
     EXPECT_EQ(PictureFile::message(PictureFile::Error::tooLarge), "画像が大きすぎます");
     EXPECT_EQ(PictureFile::message(PictureFile::Error::unreadable), "画像を読めませんでした");
+}
+
+// A phone's wide-gamut photo: its colours are converted, not taken as sRGB numbers.
+TEST_F(PictureFileTest, WideGamutPicturesAreConvertedToSRGB)
+{
+    QImage p3(16, 16, QImage::Format_RGB32);
+    p3.fill(QColor(234, 51, 35)); // pure sRGB red, as Display P3 writes it
+    p3.setColorSpace(QColorSpace::DisplayP3);
+    const QString path = dir.filePath("p3.png");
+    ASSERT_TRUE(p3.save(path, "PNG")); // with its ICC profile
+    const auto loaded = PictureFile::load(path);
+    ASSERT_TRUE(loaded.image);
+    EXPECT_EQ(loaded.image->colorSpace(), QColorSpace(QColorSpace::SRgb));
+    const QColor c = loaded.image->pixelColor(8, 8);
+    EXPECT_GE(c.red(), 253);
+    EXPECT_LE(c.green(), 3);
+    EXPECT_LE(c.blue(), 3);
+
+    // An sRGB picture, and one without a profile, keep their numbers.
+    QImage plain(4, 4, QImage::Format_RGB32);
+    plain.fill(QColor(234, 51, 35));
+    ASSERT_TRUE(plain.save(dir.filePath("plain.png"), "PNG"));
+    plain.setColorSpace(QColorSpace::SRgb);
+    ASSERT_TRUE(plain.save(dir.filePath("srgb.png"), "PNG"));
+    for (const char* name : {"plain.png", "srgb.png"}) {
+        const auto same = PictureFile::load(dir.filePath(name));
+        ASSERT_TRUE(same.image) << name;
+        EXPECT_EQ(same.image->pixelColor(1, 1), QColor(234, 51, 35)) << name;
+    }
 }
 
 } // namespace

@@ -286,6 +286,7 @@ TEST_F(InspectorViewTest, PicturesThatAreNoneOrTooLargeAreRefusedWithANotice)
     } refused[] = {
         // Only the header is there: refused for its size, so nothing was decoded.
         {write("huge.png", test::pngHeader(40000, 40000)), "画像が大きすぎます"},
+        {write("deep.png", test::pngHeader(6000, 6000, 16)), "画像が大きすぎます"}, // too deep to decode
         {write("note.png", "no picture in here\n"), "画像を読めませんでした"},
     };
     for (const auto& file : refused) {
@@ -294,14 +295,14 @@ TEST_F(InspectorViewTest, PicturesThatAreNoneOrTooLargeAreRefusedWithANotice)
         EXPECT_EQ(page.model->notice(), std::optional<std::string>(file.notice));
         EXPECT_FALSE(inspector().cropSheet());
     }
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps, 3);
     EXPECT_EQ(*page.control("btn-key"), before);
 
     // Cancelled panel: nothing at all.
     inspector().pictureAction()->trigger();
-    EXPECT_EQ(chooser.pictureCalls, 3);
+    EXPECT_EQ(chooser.pictureCalls, 4);
     EXPECT_FALSE(inspector().cropSheet());
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps, 3);
 
     // A picture: the sheet with the title; cancel leaves the icon, use stores the square.
     const auto png = test::samplePNG(120, 80);
@@ -326,6 +327,54 @@ TEST_F(InspectorViewTest, PicturesThatAreNoneOrTooLargeAreRefusedWithANotice)
                                                       qsizetype(icon->image->size())), "PNG");
     EXPECT_EQ(square.size(), QSize(256, 256));
     EXPECT_FALSE(inspector().colorWell()->isVisible());
+}
+
+// The crop sheet is for one control: when that control leaves the draft, the sheet goes with it
+// and nothing is stored anywhere else.
+TEST_F(InspectorViewTest, TheCropSheetClosesWhenItsControlIsGone)
+{
+    QTemporaryDir dir;
+    const auto png = test::samplePNG(120, 80);
+    QFile file(dir.filePath("photo.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(png.data()), qint64(png.size()));
+    file.close();
+    test::FakeChooser chooser;
+    auto openSheet = [&](const std::string& id) -> QPointer<ImageCropView> {
+        select(id);
+        chooser.pictures.push_back(file.fileName());
+        inspector().pictureAction()->trigger();
+        return inspector().cropSheet();
+    };
+    auto gone = [](const QPointer<ImageCropView>& sheet) { return !sheet || !sheet->isVisible(); };
+
+    // Deleted.
+    QPointer<ImageCropView> sheet = openSheet("btn-key");
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    page.model->removeControl("btn-key");
+    EXPECT_FALSE(inspector().cropSheet());
+    EXPECT_TRUE(gone(sheet));
+
+    // Back by undo, then taken out by a pad's edit.
+    ASSERT_TRUE(page.model->undoRemove());
+    sheet = openSheet("btn-key");
+    ASSERT_TRUE(sheet);
+    PadConfig fromPad = page.receiver->config();
+    auto& controls = fromPad.profiles[0].pages[0].controls;
+    controls.erase(std::remove_if(controls.begin(), controls.end(), [](const Control& c) { return c.id == "btn-key"; }),
+                   controls.end());
+    ASSERT_TRUE(page.receiver->saveDraft(fromPad).saved);
+    page.model->reloadFromServer();
+    EXPECT_FALSE(inspector().cropSheet());
+    EXPECT_TRUE(gone(sheet));
+
+    // Another control's sheet, while the selection moves on: closed, the other control untouched.
+    sheet = openSheet("btn-new");
+    ASSERT_TRUE(sheet);
+    select("toggle");
+    EXPECT_TRUE(gone(sheet));
+    EXPECT_FALSE(page.control("btn-new")->icon);
+    EXPECT_EQ(page.control("toggle")->icon->kind, PadConfig::Icon::Kind::symbol);
 }
 
 TEST_F(InspectorViewTest, TypingATitleAcrossTheAutosaveKeepsFieldCursorAndComposition)

@@ -7,9 +7,11 @@
 #include "support/FakeToolboxItems.h"
 #include "support/TrayFixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -26,13 +28,54 @@ namespace {
 
 struct ReceiverMenuTest : ::testing::Test, TrayFixture {
     QWidget* child(const char* name) { return menu().findChild<QWidget*>(QString::fromLatin1(name)); }
+    // The activity rows from top to bottom.
+    std::vector<QLabel*> recentRows()
+    {
+        std::vector<QLabel*> out;
+        auto* layout = child("recentLog")->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget()); label && label->isVisibleTo(&menu()))
+                out.push_back(label);
+        return out;
+    }
     QStringList recentShown()
     {
         QStringList out;
-        for (auto* label : child("recentLog")->findChildren<QLabel*>())
-            if (label->isVisibleTo(&menu()))
-                out << label->text();
+        for (auto* label : recentRows())
+            out << label->text();
         return out;
+    }
+    // Lets a shown window catch up with what happened (it updates once a frame).
+    void settle() { QTest::qWait(3 * ReceiverMenu::kFrameMs); }
+
+    // The window is exactly as high as its shown sections need at its width, and each wrapped
+    // text has all its lines.
+    void expectFittingHeight(const char* state)
+    {
+        SCOPED_TRACE(state);
+        QApplication::processEvents();
+        EXPECT_EQ(menu().width(), ReceiverMenu::kWidth);
+        EXPECT_EQ(menu().height(), menu().contentsHeight());
+        int bottom = 0;
+        int sections = 0;
+        for (QWidget* section : menu().sections()) {
+            if (!section->isVisibleTo(&menu()))
+                continue;
+            EXPECT_GE(section->y(), bottom) << "overlaps the section above";
+            bottom = section->geometry().bottom() + 1;
+            ++sections;
+        }
+        // Nothing spread apart: margins, the sections and the spacing between them, no more.
+        int used = 2 * ReceiverMenu::kMargin + 10 * (sections - 1);
+        for (QWidget* section : menu().sections())
+            if (section->isVisibleTo(&menu()))
+                used += section->height();
+        EXPECT_EQ(menu().height(), used);
+        for (QLabel* label : menu().findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&menu()) || !label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
     }
 };
 
@@ -61,19 +104,20 @@ TEST_F(ReceiverMenuTest, ShowsWaitingPadsDevicesAndTheNewestLines)
     start();
     menu().show();
     auto waiting = waitingPad("Tab <b>", "dev-w");
+    settle();
     EXPECT_TRUE(child("waitingText")->isVisible());
     EXPECT_EQ(text("waitingText"), QStringLiteral("「Tab <b>」が番号を待っています。iPhone に上の 4 桁を入れてください。"));
     EXPECT_EQ(static_cast<QLabel*>(child("waitingText"))->textFormat(), Qt::PlainText);
 
     auto paired = pairedPad("Anna", "dev-a");
+    settle();
     EXPECT_EQ(text("padsValue"), QStringLiteral("Anna"));
-    QApplication::processEvents();
     ASSERT_TRUE(child("pairedDevices")->isVisible());
     EXPECT_NE(menu().findChild<QWidget*>(QStringLiteral("device:dev-a")), nullptr);
 
     for (int i = 1; i <= 12; ++i)
         receiver().logActivity("line " + std::to_string(i) + std::string(200, 'x'));
-    QApplication::processEvents();
+    settle();
     const QStringList lines = recentShown();
     ASSERT_EQ(lines.size(), 8);
     EXPECT_TRUE(lines.front().contains(QStringLiteral(" line 12x")));
@@ -86,15 +130,46 @@ TEST_F(ReceiverMenuTest, UnpairForgetsTheDeviceAndClosesItsPad)
     start();
     menu().show();
     auto pad = pairedPad("Anna", "dev-a");
-    QApplication::processEvents();
+    auto other = pairedPad("Ben", "dev-b");
+    settle();
     auto* row = menu().findChild<QWidget*>(QStringLiteral("device:dev-a"));
     ASSERT_NE(row, nullptr);
+    QPointer<QWidget> kept = menu().findChild<QWidget*>(QStringLiteral("device:dev-b"));
+    // A new code alone leaves the rows as they are.
+    receiver().logActivity("x");
+    settle();
+    EXPECT_EQ(menu().findChild<QWidget*>(QStringLiteral("device:dev-a")), row);
+    expectFittingHeight("two devices");
     QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("unpair")), Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_TRUE(receiver().pairedDevices().empty());
+    EXPECT_TRUE(receiver().pairedDevices().size() == 1);
     EXPECT_TRUE(pad->waitClosed());
-    QApplication::processEvents();
+    settle();
     EXPECT_EQ(menu().findChild<QWidget*>(QStringLiteral("device:dev-a")), nullptr);
+    EXPECT_NE(menu().findChild<QWidget*>(QStringLiteral("device:dev-b")), nullptr);
+    expectFittingHeight("after 外す");
+    QTest::mouseClick(menu().findChild<QWidget*>(QStringLiteral("device:dev-b"))->findChild<QPushButton*>(QStringLiteral("unpair")),
+        Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(receiver().pairedDevices().empty());
+    EXPECT_FALSE(child("pairedDevices")->isVisibleTo(&menu()));
+    expectFittingHeight("after the last 外す");
+}
+
+TEST_F(ReceiverMenuTest, ALongDeviceNameEndsInAnEllipsis)
+{
+    start();
+    menu().show();
+    auto pad = pairedPad(std::string(300, 'N'), "dev-long");
+    settle();
+    auto* row = menu().findChild<QWidget*>(QStringLiteral("device:dev-long"));
+    ASSERT_NE(row, nullptr);
+    auto* name = row->findChild<QLabel*>(QStringLiteral("deviceName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_LE(row->geometry().right(), menu().width() - ReceiverMenu::kMargin);
+    EXPECT_TRUE(name->accessibleName().startsWith(QStringLiteral("NNNN")));
+    EXPECT_FALSE(name->accessibleName().endsWith(QChar(0x2026)));
 }
 
 TEST_F(ReceiverMenuTest, OBSControlsAndThePortField)
@@ -104,7 +179,7 @@ TEST_F(ReceiverMenuTest, OBSControlsAndThePortField)
     auto* obsSwitch = static_cast<QCheckBox*>(child("obsSwitch"));
     obsSwitch->setChecked(true);
     EXPECT_TRUE(receiver().obsSettings().enabled);
-    QApplication::processEvents();
+    settle();
     EXPECT_TRUE(child("obsBox")->isVisible());
 
     auto* port = static_cast<QLineEdit*>(child("obsPort"));
@@ -122,11 +197,11 @@ TEST_F(ReceiverMenuTest, OBSControlsAndThePortField)
 
     auto* password = static_cast<QLineEdit*>(child("obsPassword"));
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(password, "pw");
-    EXPECT_EQ(receiver().obsSettings().password, "pw");
+    EXPECT_EQ(password->accessibleName(), QStringLiteral("WebSocket のパスワード"));
+    EXPECT_EQ(port->accessibleName(), QStringLiteral("ポート"));
 
     obsSwitch->setChecked(false);
-    QApplication::processEvents();
+    settle();
     EXPECT_FALSE(child("obsBox")->isVisible());
     EXPECT_FALSE(receiver().obsSettings().enabled);
 }
@@ -168,7 +243,7 @@ TEST_F(ReceiverMenuTest, DockMenuIsTakenWhenItOpens)
     EXPECT_EQ(settingsShown, before + 1);
 }
 
-TEST_F(ReceiverMenuTest, WithoutATrayTheWindowOpensAndSaysSoOnce)
+TEST_F(ReceiverMenuTest, WithoutATrayTheWindowOpensAndComesBackAtTheNextStart)
 {
     start();
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // offscreen has none
@@ -179,6 +254,210 @@ TEST_F(ReceiverMenuTest, WithoutATrayTheWindowOpensAndSaysSoOnce)
     EXPECT_FALSE(menu().isVisible());
     const auto lines = h.logLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(ReceiverTray::kNoTrayLine)), 1);
+
+    // Started again: the settings window and, since there is no tray to reach it, the window
+    // with "終了" again.
+    app->reopen();
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_TRUE(menu().isVisible());
+    EXPECT_FALSE(tray->isPopup());
+    EXPECT_EQ(menu().windowType(), Qt::Window);
+    // Its own "設定を開く…" leaves it where it is.
+    QTest::mouseClick(menu().findChild<QPushButton*>(QStringLiteral("openSettings")), Qt::LeftButton);
+    EXPECT_EQ(settingsShown, 2);
+    EXPECT_TRUE(menu().isVisible());
+}
+
+TEST_F(ReceiverMenuTest, HiddenItDoesNoWorkOnEventsAndCatchesUpWhenShown)
+{
+    h.interfaces.list = {{"eth0", InterfaceAddress::Family::ipv4, true, false, "10.0.0.2"}};
+    start();
+    menu().show();
+    menu().hide();
+    const int updates = menu().updateCount();
+    const int reads = h.interfaces.reads;
+    const QString codeBefore = text("pairingCode");
+
+    auto pad = pairedPad("Anna", "dev-a"); // takes the code from the receiver's state
+    for (int i = 1; i <= 30; ++i)
+        receiver().logActivity("hidden " + std::to_string(i));
+    QTest::qWait(5 * ReceiverMenu::kFrameMs);
+    EXPECT_EQ(menu().updateCount(), updates);
+    EXPECT_EQ(h.interfaces.reads, reads);
+    EXPECT_EQ(text("pairingCode"), codeBefore);
+    EXPECT_NE(text("padsValue"), QStringLiteral("Anna"));
+
+    menu().show();
+    EXPECT_EQ(menu().updateCount(), updates + 1);
+    EXPECT_EQ(text("padsValue"), QStringLiteral("Anna"));
+    EXPECT_EQ(text("pairingCode"), QString::fromStdString(receiver().pairingCode()));
+    EXPECT_NE(menu().findChild<QWidget*>(QStringLiteral("device:dev-a")), nullptr);
+    const QStringList lines = recentShown();
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_TRUE(lines.front().endsWith(QStringLiteral(" hidden 30")));
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" hidden 23")));
+    expectFittingHeight("shown again");
+}
+
+TEST_F(ReceiverMenuTest, ShownItUpdatesOnceAFrameAddingAndDroppingRows)
+{
+    h.interfaces.list = {{"eth0", InterfaceAddress::Family::ipv4, true, false, "10.0.0.2"}};
+    start();
+    for (int i = 1; i <= 8; ++i)
+        receiver().logActivity("before " + std::to_string(i));
+    menu().show();
+    settle();
+    const int reads = h.interfaces.reads;
+    const std::vector<QLabel*> rows = recentRows();
+    ASSERT_EQ(rows.size(), 8u);
+    QLabel* pads = menu().findChild<QLabel*>(QStringLiteral("padsValue"));
+
+    // A burst within one turn of the event loop: one update.
+    const int updates = menu().updateCount();
+    receiver().logActivity("burst 1");
+    receiver().logActivity("burst 2");
+    h.frontApps.activate(RunningApp{"editor", "Editor"});
+    settle();
+    EXPECT_EQ(menu().updateCount(), updates + 1);
+    EXPECT_EQ(text("frontAppValue"), QStringLiteral("Editor"));
+    EXPECT_EQ(menu().findChild<QLabel*>(QStringLiteral("padsValue")), pads);
+    // Two rows were added on top; the six below are the rows that were there, moved down.
+    const std::vector<QLabel*> after = recentRows();
+    ASSERT_EQ(after.size(), 8u);
+    EXPECT_TRUE(after[0]->text().endsWith(QStringLiteral(" burst 2")));
+    EXPECT_TRUE(after[1]->text().endsWith(QStringLiteral(" burst 1")));
+    for (std::size_t i = 2; i < 8; ++i)
+        EXPECT_EQ(after[i], rows[i - 2]) << i;
+
+    // Events while shown never list the network's addresses.
+    auto pad = pairedPad("Anna", "dev-a");
+    for (int i = 0; i < 20; ++i)
+        receiver().logActivity("more");
+    settle();
+    EXPECT_EQ(h.interfaces.reads, reads);
+}
+
+TEST_F(ReceiverMenuTest, AddressesFollowTheNetworksChanges)
+{
+    h.interfaces.list = {{"eth0", InterfaceAddress::Family::ipv4, true, false, "10.0.0.2"}};
+    Receiver& receiver = start();
+    menu().show();
+    const QString port = receiver.port() == 47800 ? QString() : ":" + QString::number(receiver.port());
+    EXPECT_EQ(text("addressValue"), "10.0.0.2" + port);
+    h.interfaces.list.push_back({"wlan0", InterfaceAddress::Family::ipv4, true, false, "192.168.1.5"});
+    h.interfaces.change();
+    settle();
+    EXPECT_EQ(text("addressValue"), "10.0.0.2" + port + "\n192.168.1.5" + port);
+    h.interfaces.list.clear();
+    h.interfaces.change();
+    settle();
+    EXPECT_EQ(text("addressValue"), QStringLiteral("—"));
+    expectFittingHeight("no address");
+}
+
+TEST_F(ReceiverMenuTest, TheHeightFitsItsContentsAtEveryChange)
+{
+    // OBS switched on and not running when the window first opens: its status wraps.
+    obsWithoutOBS();
+    start();
+    ASSERT_TRUE(waitForOBSNotRunning());
+    menu().show();
+    expectFittingHeight("first opening, OBS not running");
+    auto* summary = static_cast<QLabel*>(child("obsSummary"));
+    EXPECT_GE(summary->height(), 2 * summary->fontMetrics().lineSpacing()) << "two lines";
+
+    for (int i = 0; i < 12; ++i)
+        receiver().logActivity("長い行 " + std::string(300, 'w'));
+    settle();
+    expectFittingHeight("long activity lines");
+    for (QLabel* row : recentRows())
+        EXPECT_GE(row->height(), row->sizeHint().height()) << "squeezed";
+
+    auto waiting = waitingPad(std::string(120, 'T'), "dev-w");
+    settle();
+    expectFittingHeight("a pad with a long name waits");
+    waiting.reset();
+    ASSERT_TRUE(FakeOBSServer::waitFor([&] { return receiver().waitingForPairing().empty(); }));
+    settle();
+    expectFittingHeight("nobody waits");
+
+    menu().hide();
+    auto pad = pairedPad("Anna", "dev-a");
+    menu().show();
+    expectFittingHeight("shown again with a device");
+}
+
+TEST_F(ReceiverMenuTest, TypingAPasswordOpensNoOBSConnection)
+{
+    FakeOBSServer obs;
+    obs.password = "secret";
+    h.defaults.set(OBSClient::kEnabledKey, true);
+    h.defaults.set(OBSClient::kPortKey, static_cast<std::int64_t>(obs.port()));
+    start();
+    ASSERT_TRUE(FakeOBSServer::waitFor([&] { return obs.connectionCount() == 1; }));
+    ASSERT_TRUE(FakeOBSServer::waitFor(
+        [&] { return receiver().obsStatus().message == std::optional<std::string>(OBSClient::kNeedsPassword); }));
+    menu().show();
+    QApplication::setActiveWindow(&menu());
+    const int writes = h.secrets.writes;
+
+    auto* password = static_cast<QLineEdit*>(child("obsPassword"));
+    password->setFocus();
+    QTest::keyClicks(password, "secret");
+    QTest::qWait(100);
+    EXPECT_EQ(receiver().obsSettings().password, "");
+    EXPECT_EQ(h.secrets.writes, writes);
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(receiver().obsSettings().password, "secret");
+    EXPECT_EQ(h.secrets.writes, writes + 1);
+    // Leaving the field after Return stores nothing again.
+    static_cast<QLineEdit*>(child("obsPort"))->setFocus();
+    QTest::keyClicks(password, "");
+    EXPECT_EQ(h.secrets.writes, writes + 1);
+    QTest::qWait(200);
+    EXPECT_EQ(obs.connectionCount(), 1); // the new password waits for the next connection
+
+    // A change typed and then left by moving the focus is stored once too.
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Backspace);
+    static_cast<QLineEdit*>(child("obsPort"))->setFocus();
+    EXPECT_EQ(receiver().obsSettings().password, "secre");
+    EXPECT_EQ(h.secrets.writes, writes + 2);
+    EXPECT_EQ(obs.connectionCount(), 1);
+
+    // "つなぐ" uses it.
+    QTest::mouseClick(menu().findChild<QPushButton*>(QStringLiteral("obsConnect")), Qt::LeftButton);
+    ASSERT_TRUE(FakeOBSServer::waitFor([&] { return obs.connectionCount() == 2; }));
+}
+
+TEST_F(ReceiverMenuTest, AtTheIconItIsListedForScreenReadersAndClosesLikeAPopup)
+{
+    start();
+    QWidget elsewhere;
+    elsewhere.show();
+    tray->openPopupAt(QRect(500, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu()));
+    EXPECT_TRUE(tray->isPopup());
+    EXPECT_NE(menu().windowType(), Qt::Popup);
+    EXPECT_TRUE(menu().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_LT(std::abs(menu().geometry().center().x() - 511), ReceiverMenu::kWidth / 2 + 1);
+    EXPECT_GE(menu().y(), 22);
+
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    bool listed = false;
+    for (int i = 0; i < application->childCount(); ++i)
+        listed = listed || application->child(i)->object() == &menu();
+    EXPECT_TRUE(listed);
+
+    // A click on another window takes the activation away: it closes.
+    elsewhere.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu().isVisible(); }));
+    // Escape closes it too.
+    tray->openPopupAt(QRect(500, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu()));
+    QTest::keyClick(&menu(), Qt::Key_Escape);
+    EXPECT_FALSE(menu().isVisible());
 }
 
 TEST_F(ReceiverMenuTest, ButtonsAskForSettingsAndQuit)

@@ -53,8 +53,72 @@ TEST(DesktopEntries, NamesFollowThePreferredLanguages)
     }
 }
 
+TEST(DesktopEntries, TranslationsFollowTheLocaleMatchingOrder)
+{
+    struct Case {
+        std::string keys; // the translations the entry has
+        std::vector<std::string> languages;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"Name[sr]=sr\nName[sr@latin]=sr@latin\n", {"sr-RS@latin"}, "sr@latin"},
+        {"Name[sr@latin]=sr@latin\nName[sr_RS@latin]=sr_RS@latin\n", {"sr-RS@latin"}, "sr_RS@latin"},
+        {"Name[sr@latin]=sr@latin\nName[sr_RS]=sr_RS\n", {"sr-RS@latin"}, "sr_RS"}, // lang_COUNTRY first
+        {"Name[sr@latin]=sr@latin\nName[sr]=sr\n", {"sr-RS"}, "sr"},      // no modifier asked: none taken
+        {"Name[sr@latin]=sr@latin\n", {"sr"}, "Plain"},
+        {"Name[de]=de\nName[de_DE]=de_DE\n", {"de-DE@euro"}, "de_DE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto entry = parseDesktopEntry("[Desktop Entry]\nType=Application\nName=Plain\n" + c.keys, "x", c.languages);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->name, c.name);
+    }
+}
+
+TEST(DesktopEntries, OnlyShowInAndNotShowInFollowTheCurrentDesktops)
+{
+    DesktopEntry gnomeOnly, notGnome, everywhere;
+    gnomeOnly.onlyShowIn = {"GNOME", "Unity"};
+    notGnome.notShowIn = {"GNOME"};
+    using Desktops = std::vector<std::string>;
+    struct Case {
+        Desktops desktops;
+        bool gnomeOnly, notGnome;
+    };
+    const Case cases[] = {
+        {{"GNOME"}, true, false},
+        {{"KDE"}, false, true},
+        {{"ubuntu", "GNOME"}, true, false},
+        {{}, false, true},       // no desktop named: OnlyShowIn lists nowhere
+        {{"gnome"}, false, true}, // desktop names are matched exactly
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.desktops));
+        EXPECT_EQ(shownIn(gnomeOnly, c.desktops), c.gnomeOnly);
+        EXPECT_EQ(shownIn(notGnome, c.desktops), c.notGnome);
+        EXPECT_TRUE(shownIn(everywhere, c.desktops));
+    }
+    // The first desktop named in either list decides.
+    DesktopEntry both;
+    both.onlyShowIn = {"XFCE"};
+    both.notShowIn = {"GNOME"};
+    EXPECT_TRUE(shownIn(both, {"XFCE", "GNOME"}));
+    EXPECT_FALSE(shownIn(both, {"GNOME", "XFCE"}));
+
+    auto entry = parseDesktopEntry(
+        "[Desktop Entry]\nType=Application\nName=x\nOnlyShowIn=GNOME;X-Cinnamon;\nNotShowIn=KDE\n", "x", {});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->onlyShowIn, (Desktops{"GNOME", "X-Cinnamon"}));
+    EXPECT_EQ(entry->notShowIn, Desktops{"KDE"});
+}
+
 TEST(DesktopEntries, OnlyVisibleApplications)
 {
+    // Name is required: an entry without one (or with an empty one) would be a blank row.
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nExec=x\n", "x", {}));
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nName[ja]=x\nExec=x\n", "x", {"ja"}));
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nName=\nExec=x\n", "x", {}));
     EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Link\nName=x\nURL=http://x\n", "x", {}));
     EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nName=x\nHidden=true\n", "x", {}));
     EXPECT_FALSE(parseDesktopEntry("Type=Application\nName=x\n", "x", {}));
@@ -102,6 +166,7 @@ TEST(DesktopEntries, IdsComeFromPathsAndEarlierFoldersWin)
     writeFile(system.path() + "/applications/gone.desktop", app + "Gone\nExec=gone\n");
     writeFile(system.path() + "/applications/kde4/kate.desktop", app + "Kate\nExec=kate\n");
     writeFile(system.path() + "/applications/readme.txt", "not an entry");
+    writeFile(system.path() + "/applications/SHOUT.DESKTOP", app + "Shout\nExec=shout\n"); // not ".desktop"
 
     auto entries = readDesktopEntries(
         {(home.path() + "/applications").toStdString(), (system.path() + "/applications").toStdString(), "/nonexistent"},

@@ -8,8 +8,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
@@ -57,6 +63,53 @@ TEST(LinuxNetworkInterfaces, ListsTheLoopbackAddressNumerically)
         }
     }
     EXPECT_TRUE(sawLoopback);
+}
+
+TEST(LinuxNetworkInterfaces, HearsALinkComeUp)
+{
+    // In a network namespace of its own (its loopback link starts down), so the change touches
+    // nothing else on this computer; the thread goes back to its own namespace after.
+    const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(home, 0);
+    if (::unshare(CLONE_NEWNET) != 0) {
+        ::close(home);
+        GTEST_SKIP() << "no network namespace can be made here";
+    }
+    struct Back {
+        int fd;
+        ~Back()
+        {
+            EXPECT_EQ(::setns(fd, CLONE_NEWNET), 0);
+            ::close(fd);
+        }
+    } back{home};
+
+    LinuxNetworkInterfaces interfaces;
+    int changes = 0;
+    ASSERT_TRUE(interfaces.watch([&] { ++changes; }));
+    auto before = interfaces.addresses();
+    ASSERT_TRUE(before);
+    for (const auto& a : *before)
+        EXPECT_FALSE(a.up) << a.interface;
+    QTest::qWait(50);
+    EXPECT_EQ(changes, 0);
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ifreq request = {};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &request), 0);
+    request.ifr_flags |= IFF_UP;
+    ASSERT_EQ(::ioctl(fd, SIOCSIFFLAGS, &request), 0);
+    ::close(fd);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
+    auto after = interfaces.addresses();
+    ASSERT_TRUE(after);
+    bool up = false;
+    for (const auto& a : *after)
+        up = up || (a.address == "127.0.0.1" && a.up);
+    EXPECT_TRUE(up);
 }
 
 namespace {

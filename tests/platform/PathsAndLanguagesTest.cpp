@@ -46,19 +46,23 @@ TEST(PreferredLanguages, LanguageVariableFirstThenTheLocale)
 {
     struct Case {
         std::string language;
+        std::string messages;
         std::vector<std::string> ui;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"ja_JP.UTF-8:en", {"fr-FR", "fr", "en"}, {"ja-JP", "en", "fr-FR", "fr"}},
-        {"", {"en-US", "en"}, {"en-US", "en"}},
-        {"", {"C"}, {}},
-        {"C:POSIX::", {}, {}},
-        {"de_DE@euro", {"ja-JP"}, {"de-DE", "ja-JP"}},
+        {"ja_JP.UTF-8:en", "", {"fr-FR", "fr", "en"}, {"ja-JP", "en", "fr-FR", "fr"}},
+        {"", "", {"en-US", "en"}, {"en-US", "en"}},
+        {"", "C.UTF-8", {"C"}, {}},
+        {"C:POSIX::", "POSIX", {}, {}},
+        // Modifiers stay: they choose translations such as Name[sr@latin].
+        {"de_DE@euro", "", {"ja-JP"}, {"de-DE@euro", "ja-JP"}},
+        {"", "sr_RS.UTF-8@latin", {"sr-RS", "sr"}, {"sr-RS@latin", "sr-RS", "sr"}},
+        {"fr", "ja_JP.UTF-8", {"ja-JP"}, {"fr", "ja-JP"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
-        EXPECT_EQ(preferredLanguagesFrom(c.language, c.ui), c.expected);
+        SCOPED_TRACE(c.language + " / " + c.messages);
+        EXPECT_EQ(preferredLanguagesFrom(c.language, c.messages, c.ui), c.expected);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "gui/selection/KeyCapture.h"
 #include "gui/selection/MacroEditor.h"
 #include "gui/common/DarkAppearance.h"
+#include "support/FakeApplications.h"
 #include "support/Screenshot.h"
 #include "support/XcbKeyboard.h"
 
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -274,6 +276,55 @@ TEST(ActionEditorScreenshots, FilePanel)
     FileDialogChooser chooser;
     EXPECT_FALSE(chooser.chooseFile(&window));
     QDir::setCurrent(previous);
+    EXPECT_TRUE(shown);
+}
+
+// The panel of "選ぶ…" in the application row: the user's own applications, by name.
+TEST(ActionEditorScreenshots, ApplicationPanel)
+{
+    QTemporaryDir dir;
+    const QString user = dir.filePath(QStringLiteral("home/applications"));
+    ASSERT_TRUE(QDir().mkpath(user));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("share/applications"))));
+    test::FakeApplications apps;
+    const struct {
+        const char* file;
+        const char* name;
+    } entries[] = {{"org.gnome.Calculator.desktop", "電卓"}, {"obs-studio.desktop", "OBS Studio"},
+                   {"firefox-esr.desktop", "Firefox ESR"}, {"gimp.desktop", "GNU 画像編集プログラム"}};
+    for (const auto& e : entries) {
+        const QString path = user + QLatin1Char('/') + QLatin1String(e.file);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        apps.add(path.toStdString(), {e.file, e.name, "", ""});
+    }
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_DATA_DIRS", dir.filePath(QStringLiteral("share")).toUtf8());
+    const auto qtTexts = installQtTranslations();
+    bool shown = false;
+    std::function<void()> capture = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* list = dialog ? dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")) : nullptr;
+        if (!list || list->model()->rowCount(list->rootIndex()) < 4) {
+            QTimer::singleShot(50, capture);
+            return;
+        }
+        shown = true;
+        dialog->resize(640, 420);
+        dialog->selectFile(user + QStringLiteral("/obs-studio.desktop"));
+        QApplication::processEvents();
+        test::saveScreenshot(*dialog, QStringLiteral("action-editor-application-panel"));
+        dialog->reject();
+    };
+    QTimer::singleShot(100, capture);
+    QWidget window;
+    applyDarkAppearance(window);
+    window.show();
+    FileDialogChooser chooser(apps);
+    EXPECT_FALSE(chooser.chooseApp(&window));
+    qputenv("XDG_DATA_HOME", savedHome);
+    qputenv("XDG_DATA_DIRS", savedDirs);
     EXPECT_TRUE(shown);
 }
 

@@ -91,6 +91,36 @@ TEST(InspectorScreenshots, CropSheetWithATitle)
     EXPECT_EQ(sheet->titleLines().size(), 2);
 }
 
+// A large photo with fine detail (1-pixel stripes across part of it): the preview and the stored
+// square show it as an even tone, not as moiré.
+TEST(InspectorScreenshots, CropSheetOfALargeDetailedPhoto)
+{
+    DarkHost host;
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    {
+        QPainter p(&photo);
+        QLinearGradient sky(0, 0, 4000, 3000);
+        sky.setColorAt(0, QColor(0x0A, 0x84, 0xFF));
+        sky.setColorAt(1, QColor(0xBF, 0x5A, 0xF2));
+        p.fillRect(photo.rect(), sky);
+        p.setPen(QPen(Qt::white, 1));
+        for (int x = 1000; x < 3000; x += 2)
+            p.drawLine(x, 600, x, 2400);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xFF, 0x9F, 0x0A));
+        p.drawEllipse(QPointF(2000, 1500), 400, 400);
+    }
+    auto* sheet = new ImageCropView(photo, QStringLiteral("縞模様"), {}, &host.window);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    test::saveScreenshot(*sheet, QStringLiteral("inspector-crop-sheet-large-photo"));
+    const auto png = ImageCropView::renderPNG(photo, 1, {0, 0});
+    ASSERT_TRUE(png);
+    QPixmap square;
+    ASSERT_TRUE(square.loadFromData(png->data(), uint(png->size()), "PNG"));
+    test::saveScreenshot(square, QStringLiteral("inspector-crop-result-large-photo"));
+}
+
 
 // The panel under the canvas, at the settings window's ideal width and height, for each state.
 struct PanelHost {

@@ -6,6 +6,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ TEST_F(ReceiverMenuScreenshots, Preparing)
     h.preferredPort = taken.serverPort();
     start();
     ASSERT_FALSE(receiver().listening());
+    menu().show();
     EXPECT_EQ(text("padsValue"), QStringLiteral("準備中…"));
     shoot(menu(), "tray-menu-preparing");
 }
@@ -77,6 +79,34 @@ TEST_F(ReceiverMenuScreenshots, NotTrusted)
     start();
     ASSERT_FALSE(receiver().trusted());
     shoot(menu(), "tray-menu-not-trusted");
+}
+
+TEST_F(ReceiverMenuScreenshots, OBSNotRunningAndALongDeviceName)
+{
+    // Opened for the first time while OBS is switched on but not running: its status takes two
+    // lines; a long device name ends in "…".
+    obsWithoutOBS();
+    addresses();
+    start();
+    ASSERT_TRUE(waitForOBSNotRunning());
+    auto a = pairedPad("とても長い名前のタブレット " + std::string(200, 'X'), "dev-long");
+    auto b = pairedPad("Ben の iPhone", "dev-b");
+    shoot(menu(), "tray-menu-obs-not-running");
+}
+
+TEST_F(ReceiverMenuScreenshots, AfterUnpairing)
+{
+    addresses();
+    start();
+    auto a = pairedPad("Anna の iPad", "dev-a");
+    auto b = pairedPad("Ben の iPhone", "dev-b");
+    menu().show();
+    QTest::qWait(50);
+    QTest::mouseClick(menu().findChild<QWidget*>(QStringLiteral("device:dev-a"))->findChild<QPushButton*>(QStringLiteral("unpair")),
+        Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_EQ(receiver().pairedDevices().size(), 1u);
+    shoot(menu(), "tray-menu-after-unpair");
 }
 
 TEST_F(ReceiverMenuScreenshots, DockMenuWithTwoPads)

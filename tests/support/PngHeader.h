@@ -25,7 +25,8 @@ inline void appendPngChunk(QByteArray& bytes, const QByteArray& type, const QByt
     bytes.append(be, 4);
 }
 
-inline QByteArray pngHeader(quint32 w, quint32 h)
+// RGBA with `bitDepth` bits per sample (8 or 16).
+inline QByteArray pngHeader(quint32 w, quint32 h, char bitDepth = 8)
 {
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
@@ -34,7 +35,8 @@ inline QByteArray pngHeader(quint32 w, quint32 h)
     header.append(be, 4);
     qToBigEndian(h, be);
     header.append(be, 4);
-    header.append("\x08\x06\x00\x00\x00", 5);
+    header.append(bitDepth);
+    header.append("\x06\x00\x00\x00", 4);
     appendPngChunk(bytes, "IHDR", header);
     appendPngChunk(bytes, "IDAT", QByteArray("\x78\x9c\x00\x00\x00", 5));
     appendPngChunk(bytes, "IEND", {});

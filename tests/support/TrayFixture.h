@@ -11,6 +11,8 @@
 #include "support/TestPad.h"
 
 #include <QLabel>
+#include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,6 +40,23 @@ struct TrayFixture {
     }
 
     Receiver& receiver() { return *h.receiver; }
+
+    // Before start(): the OBS link switched on at a loopback port where nothing listens.
+    void obsWithoutOBS()
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const std::int64_t port = closed.serverPort();
+        closed.close();
+        h.defaults.set(OBSClient::kEnabledKey, true);
+        h.defaults.set(OBSClient::kPortKey, port);
+    }
+    // After start(): until the OBS status says it is not running.
+    bool waitForOBSNotRunning()
+    {
+        return QTest::qWaitFor(
+            [&] { return receiver().obsStatus().message == std::optional<std::string>(OBSClient::kNotRunning); }, 5000);
+    }
     ReceiverMenu& menu() { return tray->menuWindow(); }
     QString text(const char* name) { return menu().findChild<QLabel*>(QString::fromLatin1(name))->text(); }
 
@@ -51,11 +70,17 @@ struct TrayFixture {
         return pad;
     }
 
-    // A pad that pairs with the code the menu window shows.
+    // A pad that pairs with the code the menu window shows (the receiver's while it is hidden,
+    // as a hidden window does not follow).
     std::unique_ptr<TestPad> pairedPad(const std::string& name, const std::string& deviceId)
     {
         auto pad = waitingPad(name, deviceId);
-        pad->send(TestPad::pair(text("pairingCode").toStdString()));
+        std::string code = receiver().pairingCode();
+        if (menu().isVisible()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return text("pairingCode").toStdString() == receiver().pairingCode(); }));
+            code = text("pairingCode").toStdString();
+        }
+        pad->send(TestPad::pair(code));
         pad->expect(HostMessage::Kind::paired);
         pad->sync();
         return pad;

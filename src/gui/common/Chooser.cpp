@@ -1,9 +1,16 @@
 #include "gui/common/Chooser.h"
 
+#include "model/LocalizedOrder.h"
+#include "platform/Applications.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHash>
 #include <QImageReader>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
 
 namespace corvane {
 
@@ -32,6 +39,55 @@ public:
     }
 };
 
+// The file panel's list with each desktop entry shown by its application's name, sorted by what
+// is shown (folders first). Entries that are no application keep their file names.
+class ApplicationNames final : public QSortFilterProxyModel {
+public:
+    explicit ApplicationNames(const Applications& applications) : applications_(applications) { }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.column() == 0 && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+            if (const QString name = nameOf(mapToSource(index)); !name.isEmpty())
+                return name;
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
+        const bool leftFolder = files->isDir(left), rightFolder = files->isDir(right);
+        if (leftFolder != rightFolder)
+            return leftFolder;
+        if (left.column() != 0)
+            return QSortFilterProxyModel::lessThan(left, right);
+        auto shown = [&](const QModelIndex& i) {
+            const QString name = nameOf(i);
+            return (name.isEmpty() ? files->fileName(i) : name).toStdString();
+        };
+        return order_(shown(left), shown(right));
+    }
+
+private:
+    QString nameOf(const QModelIndex& source) const
+    {
+        const QString path = source.data(QFileSystemModel::FilePathRole).toString();
+        if (!path.endsWith(QStringLiteral(".desktop")))
+            return {};
+        auto cached = names_.constFind(path);
+        if (cached == names_.constEnd()) {
+            const auto info = applications_.applicationAt(path.toStdString());
+            cached = names_.insert(path, info ? QString::fromStdString(info->name) : QString());
+        }
+        return *cached;
+    }
+
+    const Applications& applications_;
+    LocalizedOrder order_;
+    mutable QHash<QString, QString> names_;
+};
+
 } // namespace
 
 Chooser& Chooser::current()
@@ -42,25 +98,40 @@ Chooser& Chooser::current()
 
 void Chooser::setCurrent(Chooser* chooser) { replaced = chooser; }
 
+QStringList FileDialogChooser::applicationsFolders()
+{
+    QStringList folders;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        if (QFileInfo(folder).isDir() && !folders.contains(QDir::cleanPath(folder)))
+            folders << QDir::cleanPath(folder);
+    return folders;
+}
+
 QString FileDialogChooser::applicationsFolder()
 {
-    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        const QString apps = QDir(dir).filePath(QStringLiteral("applications"));
-        if (QFileInfo(apps).isDir())
-            return apps;
-    }
-    return {};
+    const QStringList folders = applicationsFolders();
+    return folders.isEmpty() ? QString() : folders.front();
 }
 
 std::optional<QUrl> FileDialogChooser::chooseApp(QWidget* parent)
 {
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDirectory(applicationsFolder());
+    const QStringList folders = applicationsFolders();
+    if (!folders.isEmpty())
+        dialog.setDirectory(folders.front());
     dialog.setNameFilter(QStringLiteral("*.desktop"));
+    if (applications_ != nullptr) {
+        // Names in place of file names need the dialog's own list, not the desktop's.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* names = new ApplicationNames(*applications_);
+        dialog.setProxyModel(names);
+        names->sort(0);
+        QList<QUrl> places;
+        for (const QString& folder : folders)
+            places << QUrl::fromLocalFile(folder);
+        dialog.setSidebarUrls(places);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QUrl::fromLocalFile(dialog.selectedFiles().front());

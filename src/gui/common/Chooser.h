@@ -4,6 +4,7 @@
 // replace with a scripted one.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -11,6 +12,8 @@
 class QWidget;
 
 namespace corvane {
+
+class Applications;
 
 class Chooser {
 public:
@@ -32,12 +35,22 @@ public:
 // The desktop's file dialogs.
 class FileDialogChooser final : public Chooser {
 public:
+    FileDialogChooser() = default;
+    // The application panel shows each entry by its application's name.
+    explicit FileDialogChooser(const Applications& applications) : applications_(&applications) { }
+
     std::optional<QUrl> chooseApp(QWidget* parent) override;
     std::optional<QUrl> chooseFile(QWidget* parent) override;
     std::optional<QString> choosePicture(QWidget* parent) override;
 
-    // The first applications folder of the data directories that exists, else empty.
+    // The applications folders that exist, the user's ($XDG_DATA_HOME) first, then those of the
+    // data directories in their order.
+    static QStringList applicationsFolders();
+    // The first of them, else empty: where the application panel opens.
     static QString applicationsFolder();
+
+private:
+    const Applications* applications_ = nullptr;
 };
 
 } // namespace corvane

@@ -17,6 +17,8 @@ ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent)
 void ElidingLabel::setFullText(const QString& text)
 {
     full_ = text;
+    // A screen reader reads the whole name, not what fits.
+    setAccessibleName(text);
     elide();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One line of outside text (a pad's name) that shows as much as its width holds and ends in "…"
-// when cut, between whole characters; the whole text is its tooltip then. It takes the room it
-// is given and never widens its window.
+// when cut, between whole characters; the whole text is its tooltip then and always its accessible
+// name. It takes the room it is given and never widens its window.
 
 #include <QLabel>
 

@@ -43,6 +43,26 @@ private:
     std::string name_;
 };
 
+// Shrinking averages every picture pixel that a shown pixel covers; sampling only a few of them
+// (bilinear) turns fine detail such as stripes into jagged moiré.
+QImage shrunk(const QImage& image, QSize size)
+{
+    return image.scaled(size.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool opaque(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
 QLabel* plainLabel(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -83,7 +103,7 @@ protected:
         const QRectF picture(square.center().x() - shown.width() / 2 + view_.offset_.x(),
                              square.center().y() - shown.height() / 2 + view_.offset_.y(), shown.width(),
                              shown.height());
-        p.drawImage(picture, view_.image_);
+        p.drawImage(picture, previewAt((shown * devicePixelRatioF()).toSize()));
         p.fillPath(ButtonMask{kCorner}.path(square), QColor(0, 0, 0, int(0.6 * 255)));
 
         const QStringList lines = view_.titleLines();
@@ -150,7 +170,29 @@ protected:
     }
 
 private:
+    // The picture at the size it is shown: a large picture is shrunk by averaging, once per zoom.
+    // Each step halves a copy of the one before, so that zooming costs little however large
+    // the picture is.
+    const QImage& previewAt(const QSize& size)
+    {
+        const QImage& full = view_.image_;
+        if (size.width() >= full.width() || size.height() >= full.height())
+            return full;
+        if (preview_.size() == size)
+            return preview_;
+        if (halves_.empty())
+            halves_.push_back(full);
+        while (halves_.back().width() >= 2 * size.width() && halves_.back().height() >= 2 * size.height()) {
+            const QImage& last = halves_.back();
+            halves_.push_back(shrunk(last, last.size() / 2));
+        }
+        preview_ = shrunk(halves_.back(), size);
+        return preview_;
+    }
+
     ImageCropView& view_;
+    std::vector<QImage> halves_;
+    QImage preview_;
     bool pressed_ = false;
     bool dragging_ = false;
     QPointF pressAt_;
@@ -267,13 +309,25 @@ std::optional<ImageCropView::Bytes> ImageCropView::renderPNG(const QImage& image
     if (out.isNull())
         return std::nullopt;
     out.fill(Qt::transparent); // new images hold whatever the memory held
-    {
+    const QRectF source = CropGeometry::sourceRect(image.size(), zoom, offset);
+    const double scale = kOutputSide / source.width(); // output pixels per picture pixel
+    // The whole pixels the square touches, shrunk first by averaging: what is left for the
+    // painter is at most a shift by part of a pixel (or an enlargement).
+    const QRect part = source.toAlignedRect() & image.rect();
+    if (!part.isEmpty()) {
+        const QRectF target((part.x() - source.x()) * scale, (part.y() - source.y()) * scale, part.width() * scale,
+                            part.height() * scale);
+        QImage pixels = image.copy(part);
+        if (scale < 1)
+            pixels = shrunk(pixels, target.size().toSize());
         QPainter p(&out);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QRectF(0, 0, kOutputSide, kOutputSide), image,
-                    CropGeometry::sourceRect(image.size(), zoom, offset));
+        p.drawImage(target, pixels);
     }
+    // Without transparency three channels do: the picture travels to every pad in the configuration.
+    if (opaque(out))
+        out = out.convertToFormat(QImage::Format_RGB32);
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !out.save(&buffer, "PNG"))

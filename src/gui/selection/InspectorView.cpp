@@ -313,6 +313,10 @@ InspectorView::FormKey InspectorView::keyOf(const PadConfig::Control& control)
 void InspectorView::refresh()
 {
     const PadConfig::Control* control = model_.selectedControl();
+    // The crop sheet belongs to its control: once that is gone (undo, deletion, a pad's edit) or
+    // no longer the one edited here, it has nothing left to crop for.
+    if (cropping_ && (!control || control->id != croppingFor_))
+        closeCropSheet();
     hint_->setVisible(control == nullptr);
     scroll_->setVisible(control != nullptr);
     if (!control) {
@@ -630,11 +634,14 @@ void InspectorView::openCropSheet(const QImage& image)
 {
     closeCropSheet();
     const PadConfig::Control* control = model_.selectedControl();
-    const QString title = control ? qs(control->title) : QString();
+    if (!control)
+        return;
+    croppingFor_ = control->id;
     cropping_ = new ImageCropView(
-        image, title,
+        image, qs(control->title),
         [this](std::optional<ImageCropView::Bytes> bytes, std::string text) {
-            if (bytes) {
+            const PadConfig::Control* target = model_.selectedControl();
+            if (bytes && target && target->id == croppingFor_) {
                 model_.updateSelectedControl([&](PadConfig::Control& c) {
                     c.icon = PadConfig::Icon{PadConfig::Icon::Kind::image, text, std::move(*bytes)};
                 });

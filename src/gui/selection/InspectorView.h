@@ -133,6 +133,7 @@ private:
     QLineEdit* title_ = nullptr;
     QPointer<Popover> symbols_;
     QPointer<ImageCropView> cropping_;
+    std::string croppingFor_; // the id of the control the crop sheet is for
 
     std::optional<FormKey> shownKey_;
     int formBuilds_ = 0;

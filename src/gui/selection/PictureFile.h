@@ -2,7 +2,7 @@
 // Reading a picture file the user picked for a control's face. The file may be anything: its
 // size is taken from the header before any pixel is decoded, and pictures too large to handle
 // are refused; the orientation a camera wrote into the file is applied, so the picture is
-// cropped as the user sees it.
+// cropped as the user sees it, and its colours are converted to sRGB.
 
 #include <QImage>
 #include <QString>
@@ -28,6 +28,9 @@ struct PictureFile {
     static std::string message(Error error);
     // Whether a picture of that size is taken.
     static bool acceptedSize(const QSize& size);
+    // Whether decoding a picture of that size into that format stays within the allocation limit
+    // (a 16-bit picture takes twice the memory of an 8-bit one of the same size).
+    static bool fitsDecoding(const QSize& size, QImage::Format format);
 };
 
 } // namespace corvane

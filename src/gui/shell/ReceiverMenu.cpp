@@ -1,10 +1,12 @@
 #include "gui/shell/ReceiverMenu.h"
 
 #include "core/ReceiverApp.h"
-#include "gui/common/Symbols.h"
 #include "gui/common/DockToggle.h"
+#include "gui/common/ElidingLabel.h"
+#include "gui/common/Symbols.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,6 +18,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace corvane {
 
@@ -105,17 +110,6 @@ QWidget* row(const QString& label, QLabel*& value, const QFont& font)
     return box;
 }
 
-void clearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QString portText(std::int64_t port)
 {
     QLocale locale;
@@ -137,7 +131,7 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
     const QFont caption = scaled(base, 0.85);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(10);
     auto add = [&](QWidget* widget) {
         sections_.push_back(widget);
@@ -252,7 +246,7 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
         auto* ask = new QPushButton(QStringLiteral("許可を求める"));
         ask->setObjectName(QStringLiteral("requestAccessibility"));
         // X11 has no prompt: asking is reading the permission again.
-        connect(ask, &QPushButton::clicked, this, [this] { refresh(); });
+        connect(ask, &QPushButton::clicked, this, [this] { changed(padsPart); });
         auto* open = new QPushButton(QStringLiteral("設定を開く"));
         open->setObjectName(QStringLiteral("openAccessibilitySettings"));
         connect(open, &QPushButton::clicked, this,
@@ -289,14 +283,13 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
         password_->setObjectName(QStringLiteral("obsPassword"));
         password_->setEchoMode(QLineEdit::Password);
         password_->setPlaceholderText(QStringLiteral("WebSocket のパスワード"));
-        connect(password_, &QLineEdit::textEdited, this, [this](const QString& text) {
-            auto settings = receiver_.obsSettings();
-            settings.password = text.toStdString();
-            receiver_.setOBSSettings(settings);
-        });
+        password_->setAccessibleName(password_->placeholderText());
+        // Stored when the field is left or Return is pressed: one keyring write per change.
+        connect(password_, &QLineEdit::editingFinished, this, &ReceiverMenu::commitPassword);
         port_ = new QLineEdit;
         port_->setObjectName(QStringLiteral("obsPort"));
         port_->setPlaceholderText(QStringLiteral("ポート"));
+        port_->setAccessibleName(port_->placeholderText());
         port_->setFixedWidth(60);
         connect(port_, &QLineEdit::editingFinished, this, &ReceiverMenu::commitPort);
         auto* link = new QPushButton(QStringLiteral("つなぐ"));
@@ -334,63 +327,176 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
     quitLayout->addStretch(1);
     add(quitRow);
 
-    connect(&receiver_, &Receiver::padsChanged, this, &ReceiverMenu::refresh);
-    connect(&receiver_, &Receiver::pairingChanged, this, &ReceiverMenu::refresh);
-    connect(&receiver_, &Receiver::configChanged, this, &ReceiverMenu::refresh);
-    connect(&receiver_, &Receiver::obsStatusChanged, this, &ReceiverMenu::refresh);
-    connect(&receiver_, &Receiver::obsSettingsChanged, this, &ReceiverMenu::refresh);
-    connect(&receiver_, &Receiver::activityChanged, this, &ReceiverMenu::refresh);
-    connect(&dock, &DockSetting::changed, this, &ReceiverMenu::refresh);
-    refresh();
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // One face for Latin and Japanese where there is one, so no line is drawn in another size.
+    const QString cjkMono = QStringLiteral("Noto Sans Mono CJK JP");
+    if (QFontDatabase::hasFamily(cjkMono))
+        mono.setFamilies({cjkMono, mono.family()});
+    mono.setPointSizeF(base.pointSizeF() * 0.8);
+    recentFont_ = mono;
+
+    frame_.setSingleShot(true);
+    frame_.setTimerType(Qt::PreciseTimer);
+    connect(&frame_, &QTimer::timeout, this, &ReceiverMenu::bringUpToDate);
+    // Only where the system cannot say when its network changed: a look now and then.
+    addressRecheck_.setInterval(Receiver::kAddressRecheck);
+    connect(&addressRecheck_, &QTimer::timeout, this, [this] { changed(addressPart); });
+
+    connect(&receiver_, &Receiver::padsChanged, this, [this] { changed(padsPart); });
+    connect(&receiver_, &Receiver::pairingChanged, this, [this] { changed(pairingPart); });
+    connect(&receiver_, &Receiver::configChanged, this, [this] { changed(configPart); });
+    connect(&receiver_, &Receiver::obsStatusChanged, this, [this] { changed(obsPart); });
+    connect(&receiver_, &Receiver::obsSettingsChanged, this, [this] { changed(obsPart); });
+    connect(&receiver_, &Receiver::addressesChanged, this, [this] { changed(addressPart); });
+    connect(&receiver_, &Receiver::activityChanged, this, [this] {
+        ++newLines_;
+        changed(activityPart);
+    });
 }
 
-void ReceiverMenu::refresh()
+void ReceiverMenu::changed(unsigned parts)
+{
+    dirty_ |= parts;
+    if (!isVisible() || frame_.isActive())
+        return;
+    // The first change after a quiet frame shows on the next turn of the event loop.
+    const qint64 since = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : kFrameMs;
+    frame_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
+}
+
+void ReceiverMenu::showEvent(QShowEvent* event)
+{
+    // Before it is drawn: what changed while hidden, and the height for it.
+    bringUpToDate();
+    if (!receiver_.addressesFollowed())
+        addressRecheck_.start();
+    QWidget::showEvent(event);
+}
+
+void ReceiverMenu::hideEvent(QHideEvent* event)
+{
+    frame_.stop();
+    addressRecheck_.stop();
+    QWidget::hideEvent(event);
+}
+
+bool ReceiverMenu::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Any row's new size reaches the window as a layout request.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitHeight();
+    return handled;
+}
+
+void ReceiverMenu::bringUpToDate()
+{
+    frame_.stop();
+    const unsigned parts = dirty_;
+    dirty_ = 0;
+    if (parts & padsPart)
+        updatePads();
+    if (parts & (padsPart | addressPart))
+        updateAddresses();
+    if (parts & pairingPart)
+        updatePairing();
+    if (parts & configPart)
+        settings_->setText(qs(menutext::settingsRow(receiver_.config())));
+    if (parts & obsPart)
+        updateObs();
+    if (parts & activityPart)
+        updateRecent();
+    sinceUpdate_.start();
+    ++updates_;
+    fitHeight();
+}
+
+int ReceiverMenu::contentsHeight() const
+{
+    // Nested layouts hand their new sizes up only as they are activated, which the event loop
+    // does later: activate them now, the innermost first, so the measure is of what is shown.
+    const auto children = findChildren<QWidget*>();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (QLayout* inner = (*it)->layout(); inner && !(*it)->isHidden())
+            inner->activate();
+    return layout()->totalHeightForWidth(kWidth);
+}
+
+void ReceiverMenu::fitHeight()
+{
+    // The width stays; the height is what the contents need at that width, so every wrapped
+    // value keeps all its lines and no rows spread apart.
+    const int wanted = contentsHeight();
+    if (height() != wanted || width() != kWidth)
+        resize(kWidth, wanted);
+}
+
+void ReceiverMenu::updatePads()
 {
     pads_->setText(qs(menutext::padsRow(receiver_.clients(), receiver_.listening())));
     frontApp_->setText(qs(menutext::valueOrDash(receiver_.frontApp())));
-    addresses_->setText(qs(menutext::valueOrDash(menutext::addressRow(receiver_.localAddresses(), receiver_.port()))));
-    code_->setText(qs(receiver_.pairingCode()));
     const std::string waiting = menutext::waitingText(receiver_.waitingForPairing());
     waiting_->setText(qs(waiting));
     waiting_->setVisible(!waiting.empty());
-    refreshDevices();
-    settings_->setText(qs(menutext::settingsRow(receiver_.config())));
     trustedBox_->setVisible(receiver_.trusted());
     untrustedBox_->setVisible(!receiver_.trusted());
-    refreshObs();
-    refreshRecent();
-    // The width stays; the height follows what is shown, at that width (adjustSize would
-    // measure the wrapped lines at the width the contents would like, and count too few).
-    resize(kWidth, layout()->totalHeightForWidth(kWidth));
 }
 
-void ReceiverMenu::refreshDevices()
+void ReceiverMenu::updateAddresses()
 {
-    clearLayout(devicesLayout_);
+    addresses_->setText(qs(menutext::valueOrDash(menutext::addressRow(receiver_.localAddresses(), receiver_.port()))));
+}
+
+void ReceiverMenu::updatePairing()
+{
+    code_->setText(qs(receiver_.pairingCode()));
+    updateDevices();
+}
+
+void ReceiverMenu::updateDevices()
+{
+    // Rebuilt only when the list itself changed: a new code leaves the rows (and a button
+    // under the mouse) as they are.
     const auto& devices = receiver_.pairedDevices();
+    const bool same = devicesMade_
+        && std::equal(devices.begin(), devices.end(), devicesShown_.begin(), devicesShown_.end(),
+            [](const auto& a, const auto& b) { return a.id == b.id && a.name == b.name; });
+    if (same)
+        return;
+    devicesMade_ = true;
+    devicesShown_ = devices;
+    while (QLayoutItem* item = devicesLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater(); // a click may still be on its way out of its button
+        }
+        delete item;
+    }
+    const QColor symbolColor = palette().color(QPalette::PlaceholderText);
     for (const auto& device : devices) {
-        auto* line = new QWidget;
+        auto* line = new QWidget(devices_);
         line->setObjectName(QStringLiteral("device:") + qs(device.id));
         auto* l = new QHBoxLayout(line);
         l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(symbolLabel("iphone", 16, palette().color(QPalette::PlaceholderText)));
-        auto* name = plainLabel(qs(device.name));
+        l->addWidget(symbolLabel("iphone", 16, symbolColor));
+        auto* name = new ElidingLabel;
+        name->setObjectName(QStringLiteral("deviceName"));
         name->setFont(scaled(font(), 0.95));
+        name->setFullText(qs(device.name));
         l->addWidget(name, 1);
         auto* remove = new QPushButton(QStringLiteral("外す"));
         remove->setObjectName(QStringLiteral("unpair"));
         remove->setFont(scaled(font(), 0.85));
         const std::string id = device.id;
-        // Queued: removing redraws this list, button and all.
-        connect(remove, &QPushButton::clicked, this, [this, id] { receiver_.removePairedDevice(id); },
-            Qt::QueuedConnection);
+        connect(remove, &QPushButton::clicked, this, [this, id] { receiver_.removePairedDevice(id); });
         l->addWidget(remove);
         devicesLayout_->addWidget(line);
+        line->show(); // now, not on a later turn: the height is measured with it
     }
     devices_->setVisible(!devices.empty());
 }
 
-void ReceiverMenu::refreshObs()
+void ReceiverMenu::updateObs()
 {
     const auto settings = receiver_.obsSettings();
     {
@@ -403,6 +509,16 @@ void ReceiverMenu::refreshObs()
         password_->setText(qs(settings.password));
     if (!port_->hasFocus())
         port_->setText(portText(settings.port));
+}
+
+void ReceiverMenu::commitPassword()
+{
+    auto settings = receiver_.obsSettings();
+    const std::string typed = password_->text().toStdString();
+    if (typed == settings.password)
+        return;
+    settings.password = typed;
+    receiver_.setOBSSettings(settings);
 }
 
 void ReceiverMenu::commitPort()
@@ -419,23 +535,56 @@ void ReceiverMenu::commitPort()
     port_->setText(portText(receiver_.obsSettings().port));
 }
 
-void ReceiverMenu::refreshRecent()
+QLabel* ReceiverMenu::recentLine()
 {
-    clearLayout(recentLayout_);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    // One face for Latin and Japanese where there is one, so no line is drawn in another size.
-    const QString cjkMono = QStringLiteral("Noto Sans Mono CJK JP");
-    if (QFontDatabase::hasFamily(cjkMono))
-        mono.setFamilies({cjkMono, mono.family()});
-    mono.setPointSizeF(font().pointSizeF() * 0.8);
-    const int width = kWidth - 28;
-    for (const auto& text : menutext::recentShown(receiver_.recentActivity())) {
-        auto* line = plainLabel();
-        line->setFont(text == "—" ? scaled(font(), 0.85) : mono);
+    auto* line = plainLabel({}, recent_);
+    line->setObjectName(QStringLiteral("recentLine"));
+    line->show();
+    return line;
+}
+
+void ReceiverMenu::updateRecent()
+{
+    const std::vector<std::string> shown = menutext::recentShown(receiver_.recentActivity());
+    const std::size_t fresh = std::exchange(newLines_, 0);
+    // The rows already shown stay and move down under the new lines, if they still read as the
+    // receiver has them there; otherwise every row takes a new text.
+    std::size_t kept = fresh < shown.size() ? std::min(recentShown_.size(), shown.size() - fresh) : 0;
+    for (std::size_t i = 0; i < kept; ++i)
+        if (recentShown_[i] != shown[fresh + i]) {
+            kept = 0;
+            break;
+        }
+    // Rows that fell off the bottom are used again on top.
+    std::vector<QLabel*> spare;
+    while (recentRows_.size() > kept) {
+        QLabel* row = recentRows_.back();
+        recentRows_.pop_back();
+        recentShown_.pop_back();
+        recentLayout_->removeWidget(row);
+        spare.push_back(row);
+    }
+    const int width = kWidth - 2 * kMargin;
+    for (std::size_t i = shown.size() - kept; i-- > 0;) {
+        QLabel* row = nullptr;
+        if (!spare.empty()) {
+            row = spare.back();
+            spare.pop_back();
+        } else {
+            row = recentLine();
+        }
+        const QString text = qs(shown[i]);
+        row->setFont(shown[i] == "—" && receiver_.recentActivity().empty() ? scaled(font(), 0.85) : recentFont_);
         // One line each: a long line ends in "…".
-        line->setText(QFontMetrics(line->font()).elidedText(qs(text), Qt::ElideRight, width));
-        line->setToolTip(qs(text));
-        recentLayout_->addWidget(line);
+        row->setText(QFontMetrics(row->font()).elidedText(text, Qt::ElideRight, width));
+        row->setToolTip(text);
+        recentLayout_->insertWidget(0, row);
+        recentRows_.push_front(row);
+        recentShown_.push_front(shown[i]);
+    }
+    for (QLabel* row : spare) {
+        row->hide();
+        row->deleteLater();
     }
 }
 

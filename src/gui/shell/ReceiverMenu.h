@@ -1,13 +1,21 @@
 #pragma once
 // The tray's window: the receiver's state at a glance (pads, addresses, the pairing code, paired
 // devices, input permission, OBS link, recent activity) and its few direct controls. It keeps no
-// state of its own; every change of the receiver or the Dock switch redraws it.
+// state of its own beyond what it shows. A change of the receiver only marks what it touches;
+// while the window is shown it brings itself up to date at most once a frame, changing texts in
+// place, and hidden it does nothing until it is shown again.
 
 #include "core/DockSetting.h"
+#include "core/PairingStore.h"
 #include "core/Receiver.h"
 
+#include <QElapsedTimer>
+#include <QFont>
+#include <QTimer>
 #include <QWidget>
 
+#include <deque>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -23,23 +31,53 @@ class ReceiverMenu : public QWidget {
 public:
     static constexpr int kWidth = 340;
     static constexpr int kLabelWidth = 90;
+    static constexpr int kMargin = 14;
+    // One frame: changes closer together than this are shown together.
+    static constexpr int kFrameMs = 16;
 
     ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* parent = nullptr);
 
     // The window's children from top to bottom (some hidden in the current state).
     const std::vector<QWidget*>& sections() const { return sections_; }
-    // Reads everything anew from the receiver.
-    void refresh();
+    // Shows at once whatever changed since the last update (done by itself while shown).
+    void bringUpToDate();
+    // How many updates it has made; each one reads only the parts that changed.
+    int updateCount() const { return updates_; }
+    // The height its contents need at its width.
+    int contentsHeight() const;
 
 signals:
     void settingsRequested();
     void quitRequested();
 
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
-    void refreshDevices();
-    void refreshObs();
-    void refreshRecent();
+    enum Part : unsigned {
+        padsPart = 1u << 0,
+        pairingPart = 1u << 1,
+        configPart = 1u << 2,
+        obsPart = 1u << 3,
+        activityPart = 1u << 4,
+        addressPart = 1u << 5,
+        allParts = (1u << 6) - 1,
+    };
+
+    void changed(unsigned parts);
+    void updatePads();
+    void updateAddresses();
+    void updatePairing();
+    void updateDevices();
+    void updateObs();
+    void updateRecent();
     void commitPort();
+    void commitPassword();
+    // The window's height follows its contents at its fixed width.
+    void fitHeight();
+    QLabel* recentLine();
 
     Receiver& receiver_;
     std::vector<QWidget*> sections_;
@@ -60,6 +98,22 @@ private:
     QLineEdit* port_ = nullptr;
     QWidget* recent_ = nullptr;
     QVBoxLayout* recentLayout_ = nullptr;
+    QFont recentFont_;
+
+    // What changed since the last update.
+    unsigned dirty_ = allParts;
+    // New activity lines since the last update (each activityChanged is one line).
+    std::size_t newLines_ = 0;
+    // The rows shown: their texts, newest first, as the receiver gave them.
+    std::deque<std::string> recentShown_;
+    std::deque<QLabel*> recentRows_;
+    // The devices the rows were made for.
+    std::vector<PairingStore::Device> devicesShown_;
+    bool devicesMade_ = false;
+    QTimer frame_;
+    QTimer addressRecheck_;
+    QElapsedTimer sinceUpdate_;
+    int updates_ = 0;
 };
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -22,6 +23,13 @@ ReceiverTray::ReceiverTray(ReceiverApp& app, QObject* parent)
         app_.reopen();
     });
     connect(window_.get(), &ReceiverMenu::quitRequested, this, &ReceiverTray::quitRequested);
+    // Started again: without a tray the window is the only way to the receiver, so it comes
+    // back with the settings window.
+    connect(&app_, &ReceiverApp::reopened, this, [this] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable() && !window_->isVisible())
+            showAsWindow();
+    });
+    window_->installEventFilter(this);
     connect(menu_.get(), &QMenu::aboutToShow, this, &ReceiverTray::rebuildDockMenu);
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) {
@@ -45,29 +53,56 @@ void ReceiverTray::start()
     if (QSystemTrayIcon::isSystemTrayAvailable())
         return;
     // No tray to click: the window opens by itself, as a normal window that closing hides.
-    popup_ = false;
-    window_->setWindowFlags(Qt::Window);
-    window_->setWindowTitle(QStringLiteral("Corvane 受信"));
-    window_->show();
+    showAsWindow();
     app_.receiver().logActivity(kNoTrayLine);
+}
+
+void ReceiverTray::showAsWindow()
+{
+    if (popup_ || window_->windowFlags() != Qt::WindowFlags(Qt::Window)) {
+        popup_ = false;
+        window_->hide();
+        window_->setWindowFlags(Qt::Window);
+        window_->setWindowTitle(QStringLiteral("Corvane 受信"));
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+bool ReceiverTray::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_.get() && popup_) {
+        // Closed like a popup: by a click on another window (it loses activation) or Escape.
+        if (event->type() == QEvent::WindowDeactivate)
+            window_->hide();
+        else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            window_->hide();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ReceiverTray::openPopup()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable() && !popup_) {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
+        showAsWindow();
         return;
     }
-    popup_ = true;
-    window_->hide();
-    window_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    window_->adjustSize();
     QRect at = icon_->geometry();
     // An icon embedded in an XEmbed tray does not know where it was put; the click does.
     if (clicked_ && !at.contains(QCursor::pos()))
         at = QRect(QCursor::pos() - QPoint(kIconSize / 2, kIconSize / 2), QSize(kIconSize, kIconSize));
+    openPopupAt(at);
+}
+
+void ReceiverTray::openPopupAt(const QRect& at)
+{
+    if (!popup_ || window_->windowFlags() != kPopupFlags) {
+        popup_ = true;
+        window_->hide();
+        window_->setWindowFlags(kPopupFlags);
+    }
+    window_->bringUpToDate();
     QScreen* screen = at.isEmpty() ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(at.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

@@ -1,6 +1,7 @@
 #include "platform/linux/DesktopApplications.h"
 
 #include "platform/linux/PreferredLanguages.h"
+#include "platform/linux/DesktopCommand.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/XdgPaths.h"
 
@@ -110,9 +111,11 @@ std::optional<ApplicationInfo> DesktopApplications::applicationAt(const std::str
 
 std::vector<ApplicationInfo> DesktopApplications::installed() const
 {
+    // What the desktop's own menu leaves out still opens and is still matched, but is not listed.
+    const std::vector<std::string> desktops = currentDesktops();
     std::vector<ApplicationInfo> out;
     for (const auto& entry : readDesktopEntries(applicationDirectories(), languages_))
-        if (!entry.noDisplay) // still opens and is still matched, but no menu lists it
+        if (!entry.noDisplay && shownIn(entry, desktops) && (entry.tryExec.empty() || findProgram(entry.tryExec)))
             out.push_back(infoOf(entry));
     return out;
 }

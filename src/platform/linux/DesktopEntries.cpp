@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <set>
@@ -112,6 +113,28 @@ std::vector<std::string> localeKeys(const std::string& language)
     return keys;
 }
 
+// A string list value: ";"-separated, "\;" keeping a semicolon; the final ";" is optional.
+std::vector<std::string> listValue(std::string_view raw)
+{
+    std::vector<std::string> items;
+    std::string current;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) {
+            if (raw[i + 1] != ';')
+                current += '\\'; // the other escapes are the string's own
+            current += raw[++i];
+        } else if (raw[i] == ';') {
+            items.push_back(unescapeValue(current));
+            current.clear();
+        } else {
+            current += raw[i];
+        }
+    }
+    if (!current.empty())
+        items.push_back(unescapeValue(current));
+    return items;
+}
+
 } // namespace
 
 std::vector<std::string> applicationDirectories()
@@ -134,7 +157,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
     DesktopEntry entry;
     entry.id = std::move(id);
     bool inMain = false, sawMain = false, hidden = false;
-    std::string type, plainName;
+    std::string type;
+    std::optional<std::string> plainName;
     std::size_t bestRank = wanted.size();
     std::string bestName;
 
@@ -194,11 +218,16 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
             entry.terminal = value == "true";
         } else if (key == "NoDisplay") {
             entry.noDisplay = value == "true";
+        } else if (key == "OnlyShowIn") {
+            entry.onlyShowIn = listValue(rawValue);
+        } else if (key == "NotShowIn") {
+            entry.notShowIn = listValue(rawValue);
         }
     }
-    if (!sawMain || type != "Application" || hidden)
+    // Name is required: without it a menu would show a blank row.
+    if (!sawMain || type != "Application" || hidden || !plainName || plainName->empty())
         return std::nullopt;
-    entry.name = bestRank < wanted.size() ? bestName : plainName;
+    entry.name = bestRank < wanted.size() ? bestName : *plainName;
     return entry;
 }
 
@@ -211,7 +240,8 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& dir
         QDir dir(QString::fromStdString(dirPath));
         if (!dir.exists())
             continue;
-        QDirIterator it(dir.path(), {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable,
+        // Only ".desktop" in that letter case names an entry, as applicationAt requires.
+        QDirIterator it(dir.path(), {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable | QDir::CaseSensitive,
             QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         std::vector<std::pair<std::string, QString>> found;
         while (it.hasNext()) {
@@ -236,6 +266,28 @@ std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& dir
         }
     }
     return entries;
+}
+
+std::vector<std::string> currentDesktops()
+{
+    std::vector<std::string> desktops;
+    for (const QString& name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        desktops.push_back(name.toStdString());
+    return desktops;
+}
+
+bool shownIn(const DesktopEntry& entry, const std::vector<std::string>& desktops)
+{
+    auto names = [](const std::vector<std::string>& list, const std::string& desktop) {
+        return std::find(list.begin(), list.end(), desktop) != list.end();
+    };
+    for (const auto& desktop : desktops) {
+        if (names(entry.onlyShowIn, desktop))
+            return true;
+        if (names(entry.notShowIn, desktop))
+            return false;
+    }
+    return entry.onlyShowIn.empty();
 }
 
 std::optional<std::vector<std::string>> execWords(std::string_view exec)

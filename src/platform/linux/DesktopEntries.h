@@ -22,6 +22,8 @@ struct DesktopEntry {
     std::string workingDirectory; // Path, empty when absent
     bool terminal = false;       // Terminal=true: runs in a terminal window
     bool noDisplay = false;      // NoDisplay=true: an application menus do not list
+    std::vector<std::string> onlyShowIn; // OnlyShowIn: the desktops that alone list it
+    std::vector<std::string> notShowIn;  // NotShowIn: the desktops that do not list it
 };
 
 // The folders searched, most important first: $XDG_DATA_HOME/applications (default
@@ -34,9 +36,16 @@ std::vector<std::string> applicationDirectories();
 std::vector<DesktopEntry> readDesktopEntries(const std::vector<std::string>& directories,
     const std::vector<std::string>& languages);
 
-// One entry from a file's text; none when it is not an application, or is Hidden.
+// One entry from a file's text; none when it is not an application, is Hidden, or has no Name.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,
     const std::vector<std::string>& languages);
+
+// The desktops the session runs, most specific first ($XDG_CURRENT_DESKTOP, colon-separated).
+std::vector<std::string> currentDesktops();
+
+// Whether a menu of those desktops lists the entry: the first desktop named in OnlyShowIn or
+// NotShowIn decides; when none is, only entries without OnlyShowIn are listed.
+bool shownIn(const DesktopEntry& entry, const std::vector<std::string>& desktops);
 
 // An Exec line split into its words by its escapes and quoting rules (field codes kept as they
 // stand); none when its quotes are not closed.

@@ -190,9 +190,16 @@ TEST(InstalledApps, ListsWhatMenusShowOnceEachSortedByName)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString user = dir.path() + "/user/applications/", system = dir.path() + "/system/applications/";
-    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS"),
+                     savedDesktop = qgetenv("XDG_CURRENT_DESKTOP"), savedPath = qgetenv("PATH");
     qputenv("XDG_DATA_HOME", (dir.path() + "/user").toUtf8());
     qputenv("XDG_DATA_DIRS", (dir.path() + "/system").toUtf8());
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    const QString bin = dir.path() + "/bin";
+    qputenv("PATH", (bin + ":" + savedPath).toUtf8());
+    writeFile(bin + "/present-tool", "#!/bin/sh\n");
+    QFile(bin + "/present-tool").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    writeFile(bin + "/plain-file", "not a program\n");
 
     writeFile(user + "my-editor.desktop", entry("Name=Editor\nName[ja]=エディター\nIcon=ed\n"));
     writeFile(system + "editor.desktop", entry("Name=Editor\nName[ja]=エディター\n")); // same name: the user's wins
@@ -205,20 +212,39 @@ TEST(InstalledApps, ListsWhatMenusShowOnceEachSortedByName)
     // The user's NoDisplay copy takes the system's entry of that id off the list.
     writeFile(system + "masked.desktop", entry("Name=Masked\n"));
     writeFile(user + "masked.desktop", entry("Name=Masked\nNoDisplay=true\n"));
+    // What the desktop's own menu leaves out.
+    writeFile(system + "gnome.desktop", entry("Name=Gnome Only\nOnlyShowIn=GNOME;\n"));
+    writeFile(system + "kde.desktop", entry("Name=KDE Only\nOnlyShowIn=KDE;\n"));
+    writeFile(system + "not-ubuntu.desktop", entry("Name=Not Here\nNotShowIn=ubuntu;\n"));
+    writeFile(system + "tool.desktop", entry("Name=Tool\nTryExec=present-tool\n"));
+    writeFile(system + "missing-tool.desktop", entry("Name=Missing\nTryExec=no-such-tool-here\n"));
+    writeFile(system + "absolute-tool.desktop", entry("Name=Absolute\nTryExec=" + bin + "/present-tool\n"));
+    writeFile(system + "not-a-program.desktop", entry("Name=Not a program\nTryExec=" + bin + "/plain-file\n"));
+    writeFile(system + "nameless.desktop", entry("Icon=blank\n"));
+    writeFile(system + "SHOUT.DESKTOP", entry("Name=Shout\n"));
 
     const DesktopApplications apps{{"ja"}};
     const auto list = Palette::installedApps(apps);
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    const auto kdeList = Palette::installedApps(apps);
     qputenv("XDG_DATA_HOME", savedHome);
     qputenv("XDG_DATA_DIRS", savedDirs);
+    qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+    qputenv("PATH", savedPath);
 
     std::vector<std::string> names;
     for (const auto& app : list)
         names.push_back(app.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"App 2", "app 10", "エディター"}));
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].id, "vendor-app2");
-    EXPECT_EQ(list[2].url, QUrl::fromLocalFile(user + "my-editor.desktop"));
-    EXPECT_EQ(list[2].icon, "ed");
+    EXPECT_EQ(names, (std::vector<std::string>{"Absolute", "App 2", "app 10", "Gnome Only", "Tool", "エディター"}));
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[1].id, "vendor-app2");
+    EXPECT_EQ(list[5].url, QUrl::fromLocalFile(user + "my-editor.desktop"));
+    EXPECT_EQ(list[5].icon, "ed");
+
+    names.clear();
+    for (const auto& app : kdeList)
+        names.push_back(app.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Absolute", "App 2", "app 10", "KDE Only", "Not Here", "Tool", "エディター"}));
 }
 
 // The toolbox's application rows and a catalogue's header with icons from an icon theme of their

@@ -25,6 +25,18 @@ struct Run {
 
 class ReceiverProgram : public ::testing::TestWithParam<Run> {};
 
+// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+void askToClose(const QString& windowId);
+
+// The visible windows with this title.
+QString visibleWindows(const QString& title)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", title});
+    search.waitForFinished(10000);
+    return QString::fromUtf8(search.readAllStandardOutput()).trimmed();
+}
+
 QString readAll(const QString& path)
 {
     QFile file(path);
@@ -65,7 +77,8 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
 
     QProcess receiver;
     receiver.setProcessEnvironment(env);
-    receiver.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its standard error is read: nothing may be written there for each event.
+    receiver.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     receiver.start(QCoreApplication::applicationDirPath() + "/../corvane-receiver", {});
     ASSERT_TRUE(receiver.waitForStarted(10000));
 
@@ -102,14 +115,36 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     pad.disconnectFromHost();
     EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("切断: iPhone")); }, 5000));
 
-    // No tray here: the menu window opened by itself, and the log says so once.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("システムトレイが無いため")); }, 5000));
-    EXPECT_EQ(readAll(logFile).count(QStringLiteral("システムトレイが無いため、メニューを普通のウィンドウで開きました")), 1);
+    // More pads come and go: the windows follow, and standard error gets nothing more.
+    QTest::qWait(300);
+    const QByteArray errorsBefore = receiver.readAllStandardError();
+    for (int i = 0; i < 10; ++i) {
+        QTcpSocket another;
+        another.connectToHost(QHostAddress::LocalHost, quint16(port));
+        ASSERT_TRUE(another.waitForConnected(5000));
+        another.write("{\"kind\":\"hello\",\"name\":\"Pad " + QByteArray::number(i) + "\",\"protocolVersion\":2}\n");
+        another.waitForBytesWritten(1000);
+        QTest::qWait(50);
+        another.disconnectFromHost();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("切断: Pad 9")); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(receiver.readAllStandardError().toStdString(), "");
+    EXPECT_FALSE(errorsBefore.contains("propagateSizeHints")) << errorsBefore.toStdString();
+
     if (GetParam().desktop) {
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--name", "Corvane 受信"});
-        ASSERT_TRUE(search.waitForFinished(10000));
-        EXPECT_FALSE(search.readAllStandardOutput().trimmed().isEmpty());
+        // No tray here: the menu window opened by itself, and the log says so once.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("システムトレイが無いため")); }, 5000));
+        EXPECT_EQ(readAll(logFile).count(QStringLiteral("システムトレイが無いため、メニューを普通のウィンドウで開きました")), 1);
+        const QString window = visibleWindows(QStringLiteral("Corvane 受信"));
+        ASSERT_FALSE(window.isEmpty());
+        // The user closes it: the program goes on.
+        askToClose(window.section('\n', 0, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindows(QStringLiteral("Corvane 受信")).isEmpty(); }, 10000));
+        EXPECT_EQ(receiver.state(), QProcess::Running);
+    } else {
+        // Headless: no window at all, so nothing says a tray is missing.
+        EXPECT_FALSE(readAll(logFile).contains(QStringLiteral("システムトレイが無いため")));
     }
 
     // Started again, it only asks the running one to come forward, and ends at once.
@@ -123,13 +158,12 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     EXPECT_EQ(readAll(logFile).count(QStringLiteral("待ち受け開始")), 1); // the second never listened
     EXPECT_EQ(receiver.state(), QProcess::Running);
     if (GetParam().desktop) {
-        // ...and the first brings its settings window forward.
-        const bool shown = QTest::qWaitFor([] {
-            QProcess search;
-            search.start("xdotool", {"search", "--onlyvisible", "--name", "Corvaneの設定"});
-            return search.waitForFinished(10000) && !search.readAllStandardOutput().trimmed().isEmpty();
-        }, 60000); // the window and its model are made on this request: slow under the sanitizers
+        // ...and the first brings its settings window forward, and, with no tray to reach it
+        // by, the window with "終了" that the user closed.
+        const bool shown = QTest::qWaitFor([] { return !visibleWindows(QStringLiteral("Corvaneの設定")).isEmpty(); },
+            60000); // the window and its model are made on this request: slow under the sanitizers
         EXPECT_TRUE(shown);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !visibleWindows(QStringLiteral("Corvane 受信")).isEmpty(); }, 10000));
     }
 
     // Asked to stop, it ends cleanly (under the sanitizers: without leaks).
@@ -141,3 +175,27 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReceiverProgram, ::testing::Values(Run{true}, Run{false}),
     [](const auto& info) { return info.param.desktop ? "OnADesktop" : "Headless"; });
+
+// Xlib last: its macros (None, Status, Bool) would clash with the code above.
+#include <X11/Xlib.h>
+
+namespace {
+
+void askToClose(const QString& windowId)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = windowId.toULong();
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+} // namespace
