@@ -13,6 +13,8 @@
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,23 +69,39 @@ void pick(QFileDialog& dialog, const QString& path)
 {
     dialog.setDirectory(QFileInfo(path).absolutePath());
     QAbstractItemView* list = nullptr;
-    QModelIndex entry;
+    QPoint spot; // inside the entry's row, where the list shows it
+    // Read from the rows the list shows, as a person reads them (asking the model for the path
+    // would make it list the entry on the spot).
     const bool shown = QTest::qWaitFor([&] {
         for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
-            auto* files = qobject_cast<QFileSystemModel*>(view->model());
-            if (files == nullptr || !view->isVisible())
+            if (!view->isVisible() || qobject_cast<QFileSystemModel*>(view->model()) == nullptr)
                 continue;
-            entry = files->index(path);
-            const QRect row = view->visualRect(entry);
-            if (entry.isValid() && !row.isEmpty() && view->viewport()->rect().contains(row.center())) {
-                list = view;
-                return true;
+            const QModelIndex folder = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+                const QModelIndex at = view->model()->index(row, 0, folder);
+                const QRect seen = view->visualRect(at).intersected(view->viewport()->rect());
+                if (at.data(QFileSystemModel::FilePathRole).toString() == path && !seen.isEmpty()) {
+                    list = view;
+                    spot = seen.center();
+                    return true;
+                }
             }
         }
         return false;
     }, 30'000);
-    ASSERT_TRUE(shown) << "the dialog never listed " << path.toStdString();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+    if (!shown) {
+        QStringList seen;
+        for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+            if (!view->isVisible() || qobject_cast<QFileSystemModel*>(view->model()) == nullptr)
+                continue;
+            const QModelIndex folder = view->rootIndex();
+            seen << view->objectName() + QStringLiteral(" in ") + folder.data(QFileSystemModel::FilePathRole).toString();
+            for (int row = 0; row < view->model()->rowCount(folder); ++row)
+                seen << view->model()->index(row, 0, folder).data(QFileSystemModel::FilePathRole).toString();
+        }
+        FAIL() << "the dialog never listed " << path.toStdString() << "; it showed: " << seen.join(", ").toStdString();
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spot);
     QPushButton* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
     ASSERT_NE(open, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.selectedFiles() == QStringList{path} && open->isEnabled(); }))
@@ -104,10 +122,15 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         oldDataDirs = qgetenv("XDG_DATA_DIRS");
+        // The dialogs keep their folder, history and column widths in Qt's user settings; each
+        // test starts from none, and no test run changes the user's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path(QStringLiteral("settings")));
     }
     void TearDown() override
     {
         qputenv("XDG_DATA_DIRS", oldDataDirs);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 
