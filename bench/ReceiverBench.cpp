@@ -572,6 +572,9 @@ void reportPings(benchmark::State& state, const std::vector<double>& ms)
 // ---- Configurations ----------------------------------------------------------------------------
 
 constexpr std::int64_t kRevision = 7;
+// 16 MB of configuration: its configEdit line stays under the 16 MiB a pad's line may hold.
+constexpr std::size_t kLargeConfig = 15'750'000;
+constexpr std::size_t kLineLimit = 16u << 20;
 const std::string kTitleColor = "#FF00FF"; // the tile typed into is found on screen by this colour
 
 PadConfig::Control filler(const std::string& id)
@@ -647,9 +650,8 @@ void guarded(benchmark::State& state, Body body)
     try {
         body();
     } catch (const std::exception& e) {
+        // Before or inside the loop alike: a benchmark with an error may return at once.
         state.SkipWithError(e.what());
-        for (auto _ : state) {
-        }
     }
 }
 
@@ -721,7 +723,7 @@ void idle(benchmark::State& state, Mode mode)
 void largeEdit(benchmark::State& state, Mode mode)
 {
     guarded(state, [&] {
-        Desktop desktop(mode, configuration(16u << 20));
+        Desktop desktop(mode, configuration(kLargeConfig));
         std::vector<std::unique_ptr<LineClient>> pads;
         for (int i = 0; i < 8; ++i)
             pads.push_back(pad(desktop.port(), "Pad" + std::to_string(i), kRevision));
@@ -732,9 +734,11 @@ void largeEdit(benchmark::State& state, Mode mode)
             PadEvent e;
             e.kind = PadEvent::Kind::configEdit;
             e.revision = kRevision;
-            e.config = configuration(16u << 20, "Edited");
+            e.config = configuration(kLargeConfig, "Edited");
             line = json::dumpCompact(e.encode()) + "\n";
         }
+        if (line.size() > kLineLimit)
+            throw std::runtime_error("the edit is longer than a pad's line may be");
 
         // The bare relay: takes one line from a sender and writes it to 8 readers.
         double relaySeconds = 0;
@@ -869,7 +873,7 @@ std::size_t count(const std::string& text, const std::string& what)
 void typingTitle(benchmark::State& state)
 {
     guarded(state, [&] {
-        Desktop desktop(Mode::settings, configuration(16u << 20));
+        Desktop desktop(Mode::settings, configuration(kLargeConfig));
         Display* d = desktop.x().display();
         auto ping = pinger(desktop.port());
 
