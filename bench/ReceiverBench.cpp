@@ -657,6 +657,10 @@ void guarded(benchmark::State& state, Body body)
 
 // ---- Toggle press -> status --------------------------------------------------------------------
 
+// A tap every 10 ms: 100 a second, more than a frame's worth, so views that bring themselves up
+// to date once a frame are measured doing so between the taps.
+constexpr auto kTapPeriod = std::chrono::milliseconds(10);
+
 void togglePress(benchmark::State& state, Mode mode)
 {
     guarded(state, [&] {
@@ -664,9 +668,12 @@ void togglePress(benchmark::State& state, Mode mode)
         auto client = pad(desktop.port(), "Bench", kRevision);
 
         Listener echoListener;
+        double echoCpu = 0;
         std::thread echo([&] {
             int fd = echoListener.accept();
+            const auto c0 = ThreadCpu::now();
             readLines(fd, [&](std::string_view line) { sendAll(fd, line); });
+            echoCpu = Seconds(ThreadCpu::now() - c0).count();
             ::close(fd);
         });
         LineClient echoClient(echoListener.port());
@@ -675,31 +682,47 @@ void togglePress(benchmark::State& state, Mode mode)
         const std::string release = R"({"kind":"controlUp","controlId":"T1"})" "\n";
         std::vector<double> served, echoed;
         bool lost = false;
+        ProcessCpu cpu(desktop.pid());
+        const double cpu0 = cpu.seconds();
+        auto next = Steady::now();
         for (auto _ : state) {
+            // Taps at a steady rhythm, as fast fingers or a few pads together make them: each
+            // press is answered, then released; the views may take their frame in between.
+            next += kTapPeriod;
+            std::this_thread::sleep_until(next);
             auto t0 = Steady::now();
             echoClient.send(press);
+            echoClient.line();
+            echoClient.send(release);
             echoClient.line();
             auto t1 = Steady::now();
             client->send(press);
             lost = lost || !client->until("status");
             auto t2 = Steady::now();
             client->send(release);
-            echoed.push_back(micros(t1 - t0));
+            echoed.push_back(micros(t1 - t0) / 2);
             served.push_back(micros(t2 - t1));
-            // A press at a time as a finger makes them: the release and the views settle first.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        // Every tap handled: the ping comes back after the last release.
+        client->send(R"({"kind":"ping"})" "\n");
+        lost = lost || !client->until("pong");
+        const double receiverCpu = cpu.seconds() - cpu0;
         ::shutdown(echoClient.fd(), SHUT_RDWR);
         echo.join();
         if (lost || !desktop.running())
             state.SkipWithError("the receiver stopped answering");
 
+        const double taps = static_cast<double>(served.size());
         state.counters["p50_us"] = percentile(served, 0.5);
         state.counters["p99_us"] = percentile(served, 0.99);
         state.counters["echo_p50_us"] = percentile(echoed, 0.5);
         state.counters["echo_p99_us"] = percentile(echoed, 0.99);
         state.counters["ratio_p50"] = percentile(served, 0.5) / percentile(echoed, 0.5);
         state.counters["ratio_p99"] = percentile(served, 0.99) / percentile(echoed, 0.99);
+        // What a tap (press and release) costs the whole program, against echoing its two lines.
+        state.counters["cpu_us_per_tap"] = receiverCpu * 1e6 / taps;
+        state.counters["echo_cpu_us_per_tap"] = echoCpu * 1e6 / taps;
+        state.counters["ratio_cpu"] = echoCpu > 0 ? receiverCpu / echoCpu : 0;
     });
 }
 
