@@ -67,6 +67,8 @@ namespace {
 struct Options {
     std::string receiver;
     bool keep = false;
+    // Every private home of this run is made in here.
+    std::string workRoot;
 } options;
 
 using Seconds = std::chrono::duration<double>;
@@ -185,7 +187,7 @@ class Home {
 public:
     Home()
     {
-        std::string pattern = (fs::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        std::string pattern = (fs::path(options.workRoot) / "home-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("no temporary folder");
         root_ = pattern;
@@ -1035,6 +1037,34 @@ void faderStream(benchmark::State& state)
     });
 }
 
+// The folder of this run's private homes. A helper process removes it when this program ends,
+// however it ends (the kernel signals the helper when its parent dies).
+void makeWorkRoot()
+{
+    std::string pattern = (fs::temp_directory_path() / "corvane-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("no temporary folder");
+    options.workRoot = pattern;
+    if (options.keep)
+        return;
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
+    const pid_t parent = ::getpid();
+    if (::fork() == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::setpgid(0, 0); // a terminal's Ctrl-C is for the benchmark, not for the cleaner
+        int sig = 0;
+        if (::getppid() == parent)
+            sigwait(&term, &sig);
+        std::error_code ec;
+        fs::remove_all(options.workRoot, ec);
+        ::_exit(0);
+    }
+    sigprocmask(SIG_UNBLOCK, &term, nullptr);
+}
+
 std::string defaultReceiver(const char* argv0)
 {
     std::error_code ec;
@@ -1065,6 +1095,7 @@ int main(int argc, char** argv)
     }
     // Pads that the receiver closes must not end this program.
     ::signal(SIGPIPE, SIG_IGN);
+    makeWorkRoot();
 
     for (Mode mode : {Mode::headless, Mode::tray, Mode::window, Mode::settings}) {
         benchmark::RegisterBenchmark((std::string("togglePress/") + modeName(mode)).c_str(), togglePress, mode)
