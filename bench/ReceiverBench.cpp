@@ -8,10 +8,12 @@
 //             second time (so both windows are shown).
 // The X modes run Xvfb with a window manager (evilwm), all started here on a free display and
 // stopped at the end, as is the receiver; nothing outlives this program (children die with it).
+// CPU figures are the process's threads' CPU time (/proc/PID/task/*/schedstat) over wall time.
 //
-// Every figure comes with its same-run baseline:
-//   togglePress/MODE  a toggle press answered by its status line, against a bare loopback echo;
-//   idle/MODE         the receiver's CPU share with no pad, and its resident memory;
+// Every figure comes with its same-run baseline where one exists:
+//   togglePress/MODE  a toggle tapped every 10 ms: press to status line, against a bare loopback
+//                     echo; and the program's CPU per tap against the echo's;
+//   idle/MODE         the receiver's CPU share with no pad (absolute), and its resident memory;
 //   largeEdit/MODE    a 16 MB configEdit from one pad reaching 8 pads, against a bare relay of the
 //                     same line; meanwhile another pad's pings;
 //   typingTitle       words typed (XTest) into the title field of a control in the settings
