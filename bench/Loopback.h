@@ -1,0 +1,205 @@
+#pragma once
+// Loopback sockets as a pad sees them, and the bare baselines a benchmark measures beside the
+// receiver in the same run: a blocking line client, a listener, a line reader, and percentiles.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace bench {
+
+using Steady = std::chrono::steady_clock;
+
+// ---- A blocking line client -------------------------------------------------------------------
+
+class LineClient {
+public:
+    explicit LineClient(std::uint16_t port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            std::abort();
+    }
+    ~LineClient() { ::close(fd_); }
+    LineClient(const LineClient&) = delete;
+    LineClient& operator=(const LineClient&) = delete;
+
+    void send(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                std::abort();
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // The next line, without its line feed; empty when the connection ended.
+    std::string line()
+    {
+        for (;;) {
+            auto lf = buffer_.find('\n', from_);
+            if (lf != std::string::npos) {
+                std::string out = buffer_.substr(from_, lf - from_);
+                from_ = lf + 1;
+                if (from_ > (1 << 20) || from_ == buffer_.size()) {
+                    buffer_.erase(0, from_);
+                    from_ = 0;
+                }
+                return out;
+            }
+            char chunk[1 << 16];
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return {};
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads lines until one of `kind`; long lines are not kept, only their ends are looked at
+    // (the kind comes first or last, as keys are sorted). False when the connection ended.
+    bool until(const std::string& kind)
+    {
+        const std::string needle = "\"kind\":\"" + kind + "\"";
+        auto matches = [&](const std::string& head, const std::string& tail) {
+            return head.find(needle) != std::string::npos || tail.find(needle) != std::string::npos;
+        };
+        std::string head, tail;
+        for (;;) {
+            while (from_ < buffer_.size()) {
+                const std::size_t lf = buffer_.find('\n', from_);
+                const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
+                const std::size_t length = end - from_;
+                if (head.size() < 64)
+                    head.append(buffer_, from_, std::min(64 - head.size(), length));
+                if (length >= 128) {
+                    tail.assign(buffer_, end - 128, 128);
+                } else {
+                    tail.append(buffer_, from_, length);
+                    if (tail.size() > 128)
+                        tail.erase(0, tail.size() - 128);
+                }
+                if (lf == std::string::npos) {
+                    from_ = buffer_.size();
+                    break;
+                }
+                from_ = lf + 1;
+                if (matches(head, tail)) {
+                    buffer_.erase(0, from_);
+                    from_ = 0;
+                    return true;
+                }
+                head.clear();
+                tail.clear();
+            }
+            buffer_.clear();
+            from_ = 0;
+            char chunk[1 << 16];
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return false;
+            buffer_.assign(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t from_ = 0;
+};
+
+// ---- Bare baselines: an echo of lines and a relay of one line to many ---------------------------
+
+class Listener {
+public:
+    Listener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 64);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    int accept() const
+    {
+        int c = ::accept(fd_, nullptr, nullptr);
+        int one = 1;
+        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return c;
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// Reads lines from `fd` and hands each to `onLine` until the peer closes.
+template <typename OnLine>
+void readLines(int fd, OnLine onLine)
+{
+    std::string buffer;
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t lf; (lf = buffer.find('\n', start)) != std::string::npos; start = lf + 1)
+            onLine(std::string_view(buffer).substr(start, lf - start + 1));
+        buffer.erase(0, start);
+    }
+}
+
+inline void sendAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+inline std::string helloLine(const std::string& name, std::int64_t revision)
+{
+    return R"({"kind":"hello","name":")" + name + R"(","protocolVersion":2,"deviceId":"bench-)" + name +
+           R"(","revision":)" + std::to_string(revision) + "}\n";
+}
+
+inline double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+inline double micros(Steady::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+} // namespace bench
