@@ -15,6 +15,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+
 using namespace corvane;
 
 namespace {
@@ -43,20 +46,16 @@ QString readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-} // namespace
-
-TEST_P(ReceiverProgram, StartsListensAndLogs)
+// The program's environment in a private home under `root`.
+QProcessEnvironment privateHome(const QString& root)
 {
-    QTemporaryDir home;
-    const QString root = home.path();
     // No OBS link: nothing may knock on a real OBS's port. Stored where the program will look.
     const XdgPaths paths([&root](const char* name) -> std::optional<std::string> {
         if (std::string_view(name) == "XDG_CONFIG_HOME")
             return root.toStdString() + "/config";
         return std::nullopt;
     });
-    ASSERT_TRUE(openUserDefaults(paths, kAppIdentifier)->set("obsEnabled", false));
-
+    EXPECT_TRUE(openUserDefaults(paths, kAppIdentifier)->set("obsEnabled", false));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", root);
     env.insert("XDG_CONFIG_HOME", root + "/config");
@@ -71,6 +70,21 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus");
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-session-bus");
     env.remove("QT_QPA_PLATFORM");
+    return env;
+}
+
+QString program()
+{
+    return QCoreApplication::applicationDirPath() + "/../corvane-receiver";
+}
+
+} // namespace
+
+TEST_P(ReceiverProgram, StartsListensAndLogs)
+{
+    QTemporaryDir home;
+    const QString root = home.path();
+    QProcessEnvironment env = privateHome(root);
     if (!GetParam().desktop) {
         env.remove("DISPLAY");
     }
@@ -79,7 +93,7 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     receiver.setProcessEnvironment(env);
     // Its standard error is read: nothing may be written there for each event.
     receiver.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    receiver.start(QCoreApplication::applicationDirPath() + "/../corvane-receiver", {});
+    receiver.start(program(), {});
     ASSERT_TRUE(receiver.waitForStarted(10000));
 
     const QString logFile = root + "/state/CorvaneReceiver/CorvaneReceiver.log";
@@ -151,7 +165,7 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     QProcess second;
     second.setProcessEnvironment(env);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QCoreApplication::applicationDirPath() + "/../corvane-receiver", {});
+    second.start(program(), {});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -199,3 +213,44 @@ void askToClose(const QString& windowId)
 }
 
 } // namespace
+
+// Two starts at the same moment, headless: one runs, the other hands over and ends.
+TEST(SingleInstance, TwoProgramStartsAtOnceLeaveExactlyOneRunning)
+{
+    QTemporaryDir home;
+    const QString root = home.path();
+    QProcessEnvironment env = privateHome(root);
+    env.remove("DISPLAY");
+
+    std::array<std::unique_ptr<QProcess>, 2> starts;
+    for (auto& start : starts) {
+        start = std::make_unique<QProcess>();
+        start->setProcessEnvironment(env);
+        start->setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    for (auto& start : starts)
+        start->start(program(), {});
+    for (auto& start : starts)
+        ASSERT_TRUE(start->waitForStarted(10000));
+
+    // One of them hands over and ends with success; the other keeps running.
+    QProcess* ended = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto& start : starts)
+            if (start->state() == QProcess::NotRunning)
+                ended = start.get();
+        return ended != nullptr;
+    }, 60000));
+    QProcess* running = ended == starts[0].get() ? starts[1].get() : starts[0].get();
+    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended->exitCode(), 0);
+    const QString logFile = root + "/state/CorvaneReceiver/CorvaneReceiver.log";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("待ち受け開始")); }, 30000));
+    QTest::qWait(500);
+    EXPECT_EQ(running->state(), QProcess::Running);
+    EXPECT_EQ(readAll(logFile).count(QStringLiteral("待ち受け開始")), 1) << readAll(logFile).toStdString();
+
+    running->terminate();
+    ASSERT_TRUE(running->waitForFinished(20000));
+    EXPECT_EQ(running->exitCode(), 0);
+}
