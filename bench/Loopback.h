@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -201,5 +203,37 @@ inline double percentile(std::vector<double> v, double p)
 }
 
 inline double micros(Steady::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The bare relay a pad's edit is measured against: seconds from sending `line` to one thread that
+// writes it on to `readers` loopback readers until each has read it whole (it must hold `marker`).
+inline double bareRelaySeconds(const std::string& line, int readers, const std::string& marker)
+{
+    Listener relay;
+    LineClient sender(relay.port());
+    int in = relay.accept();
+    std::vector<std::unique_ptr<LineClient>> readersSide;
+    std::vector<int> out;
+    for (int i = 0; i < readers; ++i) {
+        readersSide.push_back(std::make_unique<LineClient>(relay.port()));
+        out.push_back(relay.accept());
+    }
+    std::thread relayThread([&] {
+        readLines(in, [&](std::string_view l) {
+            for (int fd : out)
+                sendAll(fd, l);
+        });
+    });
+    auto t0 = Steady::now();
+    sender.send(line);
+    for (auto& r : readersSide)
+        r->until(marker);
+    const double seconds = std::chrono::duration<double>(Steady::now() - t0).count();
+    ::shutdown(sender.fd(), SHUT_RDWR);
+    relayThread.join();
+    ::close(in);
+    for (int fd : out)
+        ::close(fd);
+    return seconds;
+}
 
 } // namespace bench

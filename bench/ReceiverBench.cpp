@@ -768,34 +768,7 @@ void largeEdit(benchmark::State& state, Mode mode)
             throw std::runtime_error("the edit is longer than a pad's line may be");
 
         // The bare relay: takes one line from a sender and writes it to 8 readers.
-        double relaySeconds = 0;
-        {
-            Listener relay;
-            LineClient relaySender(relay.port());
-            int relayIn = relay.accept();
-            std::vector<std::unique_ptr<LineClient>> relayReaders;
-            std::vector<int> relayOut;
-            for (int i = 0; i < 8; ++i) {
-                relayReaders.push_back(std::make_unique<LineClient>(relay.port()));
-                relayOut.push_back(relay.accept());
-            }
-            std::thread relayThread([&] {
-                readLines(relayIn, [&](std::string_view l) {
-                    for (int fd : relayOut)
-                        sendAll(fd, l);
-                });
-            });
-            auto t0 = Steady::now();
-            relaySender.send(line);
-            for (auto& r : relayReaders)
-                r->until("configEdit");
-            relaySeconds = Seconds(Steady::now() - t0).count();
-            ::shutdown(relaySender.fd(), SHUT_RDWR);
-            relayThread.join();
-            ::close(relayIn);
-            for (int fd : relayOut)
-                ::close(fd);
-        }
+        const double relaySeconds = bareRelaySeconds(line, 8, "configEdit");
 
         double serverSeconds = 0;
         std::vector<double> pings;
