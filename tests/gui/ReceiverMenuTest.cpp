@@ -46,7 +46,7 @@ struct ReceiverMenuTest : ::testing::Test, TrayFixture {
         return out;
     }
     // Lets a shown window catch up with what happened (it updates once a frame).
-    void settle() { QTest::qWait(3 * ReceiverMenu::kFrameMs); }
+    void settle() { QTest::qWait(ReceiverMenu::kActivityMs + 2 * ReceiverMenu::kFrameMs); }
 
     // The window is exactly as high as its shown sections need at its width, and each wrapped
     // text has all its lines.
@@ -281,7 +281,7 @@ TEST_F(ReceiverMenuTest, HiddenItDoesNoWorkOnEventsAndCatchesUpWhenShown)
     auto pad = pairedPad("Anna", "dev-a"); // takes the code from the receiver's state
     for (int i = 1; i <= 30; ++i)
         receiver().logActivity("hidden " + std::to_string(i));
-    QTest::qWait(5 * ReceiverMenu::kFrameMs);
+    QTest::qWait(ReceiverMenu::kActivityMs + 2 * ReceiverMenu::kFrameMs);
     EXPECT_EQ(menu().updateCount(), updates);
     EXPECT_EQ(h.interfaces.reads, reads);
     EXPECT_EQ(text("pairingCode"), codeBefore);

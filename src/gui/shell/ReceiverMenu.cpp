@@ -357,11 +357,15 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
 void ReceiverMenu::changed(unsigned parts)
 {
     dirty_ |= parts;
-    if (!isVisible() || frame_.isActive())
+    if (!isVisible())
         return;
-    // The first change after a quiet frame shows on the next turn of the event loop.
-    const qint64 since = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : kFrameMs;
-    frame_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
+    // The first change after a quiet period shows on the next turn of the event loop.
+    const int period = (dirty_ & ~unsigned(activityPart)) != 0 ? kFrameMs : kActivityMs;
+    const qint64 since = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : period;
+    const int wait = static_cast<int>(std::max<qint64>(0, period - since));
+    if (frame_.isActive() && frame_.remainingTime() <= wait)
+        return;
+    frame_.start(wait);
 }
 
 void ReceiverMenu::showEvent(QShowEvent* event)

@@ -34,6 +34,9 @@ public:
     static constexpr int kMargin = 14;
     // One frame: changes closer together than this are shown together.
     static constexpr int kFrameMs = 16;
+    // New activity lines alone are shown at this pace: a pad's stream of presses redraws the
+    // list a few times a second, not every frame.
+    static constexpr int kActivityMs = 200;
 
     ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* parent = nullptr);
 
