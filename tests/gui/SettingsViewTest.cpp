@@ -7,7 +7,7 @@
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SceneViews.h"
 #include "gui/settings/SidebarView.h"
-#include "support/InspectorPage.h"
+#include "support/PanelPage.h"
 #include "support/TestPad.h"
 #include "support/WaitingPads.h"
 
@@ -57,7 +57,7 @@ private:
 };
 
 struct SettingsViewTest : ::testing::Test {
-    InspectorPage page;
+    PanelPage page;
     SettingsView view{*page.model, *page.receiver};
 
     SettingsViewTest()

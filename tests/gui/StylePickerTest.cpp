@@ -1,7 +1,7 @@
 #include "gui/selection/KnobFunctionPicker.h"
 #include "gui/selection/Popover.h"
 #include "gui/selection/StylePicker.h"
-#include "support/InspectorPage.h"
+#include "support/PanelPage.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -18,7 +18,7 @@ protected:
         page.model->setControlId(id);
         return *page.model->selectedControl();
     }
-    test::InspectorPage page;
+    test::PanelPage page;
 };
 
 TEST_F(StylePickerTest, ShowsTheResolvedLookAndOffersTheKindsLooks)

@@ -5,7 +5,7 @@
 #include "gui/toolbox/PaletteView.h"
 #include "model/ShortcutCatalog.h"
 #include "support/FakeApplications.h"
-#include "support/InspectorPage.h"
+#include "support/PanelPage.h"
 #include "support/ManualWallClock.h"
 #include "support/MemoryUserDefaults.h"
 #include "toolbox/ToolboxCustom.h"
@@ -36,7 +36,7 @@ inline QImage letterIcon(QColor color, QChar letter, int size = 48)
 }
 
 struct PaletteFixture {
-    InspectorPage page;
+    PanelPage page;
     MemoryUserDefaults defaults;
     ManualWallClock clock{std::chrono::system_clock::time_point()};
     ToolboxCustom custom{defaults, clock};

@@ -2,7 +2,7 @@
 
 #include "editor/SettingsModel.h"
 #include "gui/selection/DeleteButton.h"
-#include "gui/selection/InspectorView.h"
+#include "gui/selection/SelectedControlView.h"
 #include "gui/common/DarkAppearance.h"
 #include "toolbox/ControlCategory.h"
 

@@ -88,13 +88,13 @@ inline PadConfig inspectorConfig()
     return config;
 }
 
-struct InspectorPage {
+struct PanelPage {
     ReceiverHarness h;
     FakeToolboxItems toolbox;
     Receiver* receiver = nullptr;
     std::unique_ptr<SettingsModel> model;
 
-    InspectorPage()
+    PanelPage()
     {
         h.store(inspectorConfig());
         receiver = &h.start();

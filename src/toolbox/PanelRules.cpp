@@ -1,4 +1,4 @@
-#include "toolbox/InspectorRules.h"
+#include "toolbox/PanelRules.h"
 
 #include <charconv>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "toolbox/ControlCategory.h"
 #include "toolbox/CropGeometry.h"
-#include "toolbox/InspectorRules.h"
+#include "toolbox/PanelRules.h"
 #include "toolbox/KnobFunction.h"
 #include "toolbox/TargetChange.h"
 
@@ -66,7 +66,7 @@ TEST(ControlCategory, EveryKindAndActionInTableOrder)
         EXPECT_EQ(categoryTitle(control(row.control)), row.category) << row.control;
 }
 
-TEST(InspectorRules, SizeLabelsAndTags)
+TEST(PanelRules, SizeLabelsAndTags)
 {
     using K = PadConfig::ControlKind;
     EXPECT_EQ(sizeLabel(K::knob, 1, 1), "1 マス");
@@ -87,7 +87,7 @@ TEST(InspectorRules, SizeLabelsAndTags)
         EXPECT_EQ(parseSizeTag(tag), span) << tag;
 }
 
-TEST(InspectorRules, StepTitlesOfAFaderAndTheRest)
+TEST(PanelRules, StepTitlesOfAFaderAndTheRest)
 {
     using K = PadConfig::ControlKind;
     EXPECT_EQ(stepTitles(K::fader), (std::pair<std::string, std::string>{"上へ 1 目盛り", "下へ 1 目盛り"}));

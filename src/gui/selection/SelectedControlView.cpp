@@ -1,4 +1,4 @@
-#include "gui/selection/InspectorView.h"
+#include "gui/selection/SelectedControlView.h"
 
 #include "editor/GridLayout.h"
 #include "editor/SettingsModel.h"
@@ -16,7 +16,7 @@
 #include "gui/selection/TargetEditor.h"
 #include "gui/common/DarkAppearance.h"
 #include "model/Color.h"
-#include "toolbox/InspectorRules.h"
+#include "toolbox/PanelRules.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "gui/selection/DeleteButton.h"
 #include "gui/selection/IconPicker.h"
 #include "gui/selection/ImageCropView.h"
-#include "gui/selection/InspectorView.h"
+#include "gui/selection/SelectedControlView.h"
 #include "gui/selection/KnobFunctionPicker.h"
 #include "gui/selection/McuButtonEditor.h"
 #include "gui/selection/NumberStepper.h"
@@ -16,7 +16,7 @@
 #include "gui/selection/TargetEditor.h"
 #include "support/PopupPick.h"
 #include "support/FakeChooser.h"
-#include "support/InspectorPage.h"
+#include "support/PanelPage.h"
 #include "support/PngHeader.h"
 
 #include <QAbstractButton>
@@ -68,7 +68,7 @@ protected:
         return texts;
     }
 
-    test::InspectorPage page;
+    test::PanelPage page;
     SelectedPanel panel;
     int beeps = 0;
     std::function<void()> previousBeep;
@@ -492,7 +492,7 @@ TEST_F(InspectorViewTest, TheFunctionShownKeepsItsSettings)
 // another tile while a field is still being edited puts the value on the first control only.
 TEST(InspectorEdits, AFieldLeftByChangingTheSelectionLandsOnItsOwnControl)
 {
-    test::InspectorPage page;
+    test::PanelPage page;
     page.model->setControlId("btn-new");
     page.model->updateSelectedControl([](Control& c) {
         PadConfig::Action preset;

@@ -1,12 +1,12 @@
 #include "gui/selection/IconPicker.h"
 #include "gui/selection/ImageCropView.h"
-#include "gui/selection/InspectorView.h"
+#include "gui/selection/SelectedControlView.h"
 #include "gui/selection/KnobFunctionPicker.h"
 #include "gui/selection/Popover.h"
 #include "gui/selection/SelectedPanel.h"
 #include "gui/selection/StylePicker.h"
 #include "gui/common/DarkAppearance.h"
-#include "support/InspectorPage.h"
+#include "support/PanelPage.h"
 #include "support/Screenshot.h"
 
 #include <QFormLayout>
@@ -45,7 +45,7 @@ TEST(InspectorScreenshots, IconPicker)
 
 void stylePickerShots(const std::string& id, const QString& name)
 {
-    test::InspectorPage page;
+    test::PanelPage page;
     DarkHost host;
     page.model->setControlId(id);
     auto* form = new QFormLayout(&host.window);
@@ -124,7 +124,7 @@ TEST(InspectorScreenshots, CropSheetOfALargeDetailedPhoto)
 
 // The panel under the canvas, at the settings window's ideal width and height, for each state.
 struct PanelHost {
-    test::InspectorPage page;
+    test::PanelPage page;
     QWidget window;
     SelectedPanel* panel;
     PanelHost()
