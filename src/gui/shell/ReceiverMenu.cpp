@@ -110,6 +110,15 @@ QWidget* row(const QString& label, QLabel*& value, const QFont& font)
     return box;
 }
 
+// Only a text that differs is set: an unchanged one would still be laid out and drawn again.
+bool setChangedText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return false;
+    label->setText(text);
+    return true;
+}
+
 QString portText(std::int64_t port)
 {
     QLocale locale;
@@ -359,9 +368,15 @@ void ReceiverMenu::changed(unsigned parts)
     dirty_ |= parts;
     if (!isVisible())
         return;
-    // The first change after a quiet period shows on the next turn of the event loop.
-    const int period = (dirty_ & ~unsigned(activityPart)) != 0 ? kFrameMs : kActivityMs;
-    const qint64 since = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : period;
+    // The first change after a quiet period shows on the next turn of the event loop. The OBS
+    // link passes through "searching" at every attempt, for a moment when nothing answers: its
+    // changes alone wait a while from the change, so that an attempt failing as the one before
+    // shows nothing at all.
+    const bool prompt = (dirty_ & ~unsigned(activityPart | obsPart)) != 0;
+    const int period = prompt ? kFrameMs : kActivityMs;
+    qint64 since = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : period;
+    if (!prompt && (parts & obsPart))
+        since = 0;
     const int wait = static_cast<int>(std::max<qint64>(0, period - since));
     if (frame_.isActive() && frame_.remainingTime() <= wait)
         return;
@@ -398,21 +413,26 @@ void ReceiverMenu::bringUpToDate()
     frame_.stop();
     const unsigned parts = dirty_;
     dirty_ = 0;
+    bool touched = false;
     if (parts & padsPart)
-        updatePads();
+        touched |= updatePads();
     if (parts & (padsPart | addressPart))
-        updateAddresses();
+        touched |= updateAddresses();
     if (parts & pairingPart)
-        updatePairing();
+        touched |= updatePairing();
     if (parts & configPart)
-        settings_->setText(qs(menutext::settingsRow(receiver_.config())));
+        touched |= setChangedText(settings_, qs(menutext::settingsRow(receiver_.config())));
     if (parts & obsPart)
-        updateObs();
+        touched |= updateObs();
     if (parts & activityPart)
-        updateRecent();
+        touched |= updateRecent();
     sinceUpdate_.start();
     ++updates_;
-    fitHeight();
+    // Measuring lays out every text again: only when something shown changed.
+    if (touched || !fitted_) {
+        fitted_ = true;
+        fitHeight();
+    }
 }
 
 int ReceiverMenu::contentsHeight() const
@@ -435,29 +455,39 @@ void ReceiverMenu::fitHeight()
         resize(kWidth, wanted);
 }
 
-void ReceiverMenu::updatePads()
+bool ReceiverMenu::updatePads()
 {
-    pads_->setText(qs(menutext::padsRow(receiver_.clients(), receiver_.listening())));
-    frontApp_->setText(qs(menutext::valueOrDash(receiver_.frontApp())));
+    bool touched = setChangedText(pads_, qs(menutext::padsRow(receiver_.clients(), receiver_.listening())));
+    touched |= setChangedText(frontApp_, qs(menutext::valueOrDash(receiver_.frontApp())));
     const std::string waiting = menutext::waitingText(receiver_.waitingForPairing());
-    waiting_->setText(qs(waiting));
-    waiting_->setVisible(!waiting.empty());
-    trustedBox_->setVisible(receiver_.trusted());
-    untrustedBox_->setVisible(!receiver_.trusted());
+    touched |= setChangedText(waiting_, qs(waiting));
+    touched |= setShown(waiting_, !waiting.empty());
+    touched |= setShown(trustedBox_, receiver_.trusted());
+    touched |= setShown(untrustedBox_, !receiver_.trusted());
+    return touched;
 }
 
-void ReceiverMenu::updateAddresses()
+bool ReceiverMenu::setShown(QWidget* widget, bool shown)
 {
-    addresses_->setText(qs(menutext::valueOrDash(menutext::addressRow(receiver_.localAddresses(), receiver_.port()))));
+    if (widget->isHidden() == !shown)
+        return false;
+    widget->setVisible(shown);
+    return true;
 }
 
-void ReceiverMenu::updatePairing()
+bool ReceiverMenu::updateAddresses()
 {
-    code_->setText(qs(receiver_.pairingCode()));
-    updateDevices();
+    return setChangedText(addresses_,
+        qs(menutext::valueOrDash(menutext::addressRow(receiver_.localAddresses(), receiver_.port()))));
 }
 
-void ReceiverMenu::updateDevices()
+bool ReceiverMenu::updatePairing()
+{
+    const bool touched = setChangedText(code_, qs(receiver_.pairingCode()));
+    return updateDevices() || touched;
+}
+
+bool ReceiverMenu::updateDevices()
 {
     // Rebuilt only when the list itself changed: a new code leaves the rows (and a button
     // under the mouse) as they are.
@@ -466,7 +496,7 @@ void ReceiverMenu::updateDevices()
         && std::equal(devices.begin(), devices.end(), devicesShown_.begin(), devicesShown_.end(),
             [](const auto& a, const auto& b) { return a.id == b.id && a.name == b.name; });
     if (same)
-        return;
+        return false;
     devicesMade_ = true;
     devicesShown_ = devices;
     while (QLayoutItem* item = devicesLayout_->takeAt(0)) {
@@ -498,21 +528,29 @@ void ReceiverMenu::updateDevices()
         line->show(); // now, not on a later turn: the height is measured with it
     }
     devices_->setVisible(!devices.empty());
+    return true;
 }
 
-void ReceiverMenu::updateObs()
+bool ReceiverMenu::updateObs()
 {
     const auto settings = receiver_.obsSettings();
-    {
+    bool touched = false;
+    if (obsSwitch_->isChecked() != settings.enabled) {
         const QSignalBlocker blocker(obsSwitch_);
         obsSwitch_->setChecked(settings.enabled);
+        touched = true;
     }
-    obsBox_->setVisible(settings.enabled);
-    obsSummary_->setText(qs(menutext::obsSummary(receiver_.obsStatus())));
-    if (!password_->hasFocus() && password_->text() != qs(settings.password))
+    touched |= setShown(obsBox_, settings.enabled);
+    touched |= setChangedText(obsSummary_, qs(menutext::obsSummary(receiver_.obsStatus())));
+    if (!password_->hasFocus() && password_->text() != qs(settings.password)) {
         password_->setText(qs(settings.password));
-    if (!port_->hasFocus())
+        touched = true;
+    }
+    if (!port_->hasFocus() && port_->text() != portText(settings.port)) {
         port_->setText(portText(settings.port));
+        touched = true;
+    }
+    return touched;
 }
 
 void ReceiverMenu::commitPassword()
@@ -547,7 +585,7 @@ QLabel* ReceiverMenu::recentLine()
     return line;
 }
 
-void ReceiverMenu::updateRecent()
+bool ReceiverMenu::updateRecent()
 {
     const std::vector<std::string> shown = menutext::recentShown(receiver_.recentActivity());
     const std::size_t fresh = std::exchange(newLines_, 0);
@@ -559,6 +597,7 @@ void ReceiverMenu::updateRecent()
             kept = 0;
             break;
         }
+    const bool touched = kept != recentRows_.size() || kept != shown.size();
     // Rows that fell off the bottom are used again on top.
     std::vector<QLabel*> spare;
     while (recentRows_.size() > kept) {
@@ -590,6 +629,7 @@ void ReceiverMenu::updateRecent()
         row->hide();
         row->deleteLater();
     }
+    return touched;
 }
 
 } // namespace corvane
