@@ -465,6 +465,60 @@ TEST_F(ReceiverMenuTest, TypingAPasswordOpensNoOBSConnection)
     ASSERT_TRUE(FakeOBSServer::waitFor([&] { return obs.connectionCount() == 2; }));
 }
 
+// Counts the paint events of a widget and everything in it, once the window has been drawn.
+struct PaintCounter : QObject {
+    int paints = 0;
+    QStringList painted;
+    explicit PaintCounter(QWidget& top)
+    {
+        top.installEventFilter(this);
+        for (QWidget* w : top.findChildren<QWidget*>())
+            w->installEventFilter(this);
+        // A busy machine may still be drawing the window that was just shown.
+        for (int quiet = 0, turns = 0; quiet < 3 && turns < 50; ++turns) {
+            const int before = paints;
+            QTest::qWait(100);
+            quiet = before == paints ? quiet + 1 : 0;
+        }
+        paints = 0;
+        painted.clear();
+    }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted << object->objectName() + QStringLiteral(":") + QString::fromLatin1(object->metaObject()->className());
+        }
+        return false;
+    }
+};
+
+// Without OBS the link tries again every few seconds, passing through "searching" each time:
+// shown, the window keeps what it shows, unpainted, until something shown changes.
+TEST_F(ReceiverMenuTest, OBSAttemptsThatFailAsBeforeRepaintNothing)
+{
+    obsWithoutOBS();
+    start();
+    menu().show();
+    ASSERT_TRUE(waitForOBSNotRunning());
+    settle();
+    PaintCounter counter(menu());
+    QSignalSpy changes(&receiver(), &Receiver::obsStatusChanged);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        h.time.advance(5s); // the retry
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() == 2 * attempt; }, 5000)) << attempt;
+        EXPECT_EQ(receiver().obsStatus().message, std::optional<std::string>(OBSClient::kNotRunning));
+        settle();
+    }
+    EXPECT_EQ(counter.paints, 0) << counter.painted.join(' ').toStdString();
+    EXPECT_EQ(text("obsSummary"), QString::fromUtf8(OBSClient::kNotRunning));
+
+    // What does change is drawn.
+    receiver().logActivity("a new line");
+    settle();
+    EXPECT_GT(counter.paints, 0);
+}
+
 TEST_F(ReceiverMenuTest, AtTheIconItIsListedForScreenReadersAndClosesLikeAPopup)
 {
     start();

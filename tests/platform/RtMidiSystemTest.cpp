@@ -1,7 +1,16 @@
 #include "platform/linux/RtMidiSystem.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace corvane;
 
@@ -58,6 +67,47 @@ TEST(RtMidiSystem, WithoutAnyMidiSystemNothingIsMade)
     RtMidiSystem midi;
     EXPECT_EQ(midi.createClient("CorvaneReceiver"), nullptr);
     EXPECT_EQ(midi.createClient("CorvaneReceiver"), nullptr);
+}
+
+// The cheap look that spares libjack's probe where no server can be: only a socket named as a
+// JACK server's counts (or PipeWire's, which serves JACK clients too).
+TEST(RtMidiSystem, AJackServerIsLookedForOnlyWhereItsSocketIs)
+{
+    QTemporaryDir shm, runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qunsetenv("PIPEWIRE_RUNTIME_DIR");
+    qunsetenv("PIPEWIRE_REMOTE");
+    const std::string folder = shm.path().toStdString();
+
+    EXPECT_FALSE(RtMidiSystem::jackSocketPresent(folder));
+    // What a server leaves besides its socket (its database folder, shared memory) is not one.
+    QDir(shm.path()).mkdir("jack_db-0");
+    std::ofstream(folder + "/jack_sem.0_default_system") << "x";
+    std::ofstream(folder + "/jack-0-0") << "x";
+    EXPECT_FALSE(RtMidiSystem::jackSocketPresent(folder));
+
+    auto bindSocket = [](const std::string& path) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
+        return fd;
+    };
+    int pipewire = bindSocket(runtime.filePath("pipewire-0").toStdString());
+    EXPECT_TRUE(RtMidiSystem::jackSocketPresent(folder));
+    ::close(pipewire);
+    QFile::remove(runtime.filePath("pipewire-0"));
+    EXPECT_FALSE(RtMidiSystem::jackSocketPresent(folder));
+
+    int jack = bindSocket(folder + "/jack_default_1000_0");
+    EXPECT_TRUE(RtMidiSystem::jackSocketPresent(folder));
+    ::close(jack);
+    if (savedRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
 } // namespace

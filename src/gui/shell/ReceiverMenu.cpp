@@ -120,6 +120,15 @@ QWidget* row(const QString& label, QLabel*& value, const QFont& font)
     return box;
 }
 
+// Only a text that differs is set: an unchanged one would still be laid out and drawn again.
+bool setChangedText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return false;
+    label->setText(text);
+    return true;
+}
+
 QString portText(std::int64_t port)
 {
     QLocale locale;
@@ -372,9 +381,15 @@ void ReceiverMenu::changed(unsigned parts)
     // New lines alone never bring a pending update nearer (many a second while pads are busy).
     if (frame_.isActive() && (parts & ~unsigned(activityPart)) == 0)
         return;
-    // The first change after a quiet period shows on the next turn of the event loop.
-    const int period = (dirty_ & ~unsigned(activityPart)) != 0 ? kFrameMs : kActivityMs;
-    const qint64 since = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : period;
+    // The first change after a quiet period shows on the next turn of the event loop. The OBS
+    // link passes through "searching" at every attempt, for a moment when nothing answers: its
+    // changes alone wait a while from the change, so that an attempt failing as the one before
+    // shows nothing at all.
+    const bool prompt = (dirty_ & ~unsigned(activityPart | obsPart)) != 0;
+    const int period = prompt ? kFrameMs : kActivityMs;
+    qint64 since = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : period;
+    if (!prompt && (parts & obsPart))
+        since = 0;
     const int wait = static_cast<int>(std::max<qint64>(0, period - since));
     if (frame_.isActive() && frame_.remainingTime() <= wait)
         return;
@@ -411,21 +426,26 @@ void ReceiverMenu::bringUpToDate()
     frame_.stop();
     const unsigned parts = dirty_;
     dirty_ = 0;
+    bool touched = false;
     if (parts & padsPart)
-        updatePads();
+        touched |= updatePads();
     if (parts & (padsPart | addressPart))
-        updateAddresses();
+        touched |= updateAddresses();
     if (parts & pairingPart)
-        updatePairing();
+        touched |= updatePairing();
     if (parts & configPart)
-        settings_->setText(qs(menutext::settingsRow(receiver_.config())));
+        touched |= setChangedText(settings_, qs(menutext::settingsRow(receiver_.config())));
     if (parts & obsPart)
-        updateObs();
+        touched |= updateObs();
     if (parts & activityPart)
-        updateRecent();
+        touched |= updateRecent();
     sinceUpdate_.start();
     ++updates_;
-    fitHeight();
+    // Measuring lays out every text again: only when something shown changed.
+    if (touched || !fitted_) {
+        fitted_ = true;
+        fitHeight();
+    }
 }
 
 int ReceiverMenu::contentsHeight() const
@@ -448,29 +468,39 @@ void ReceiverMenu::fitHeight()
         resize(kWidth, wanted);
 }
 
-void ReceiverMenu::updatePads()
+bool ReceiverMenu::updatePads()
 {
-    pads_->setText(qs(menutext::padsRow(receiver_.clients(), receiver_.listening())));
-    frontApp_->setText(qs(menutext::valueOrDash(receiver_.frontApp())));
+    bool touched = setChangedText(pads_, qs(menutext::padsRow(receiver_.clients(), receiver_.listening())));
+    touched |= setChangedText(frontApp_, qs(menutext::valueOrDash(receiver_.frontApp())));
     const std::string waiting = menutext::waitingText(receiver_.waitingForPairing());
-    waiting_->setText(qs(waiting));
-    waiting_->setVisible(!waiting.empty());
-    trustedBox_->setVisible(receiver_.trusted());
-    untrustedBox_->setVisible(!receiver_.trusted());
+    touched |= setChangedText(waiting_, qs(waiting));
+    touched |= setShown(waiting_, !waiting.empty());
+    touched |= setShown(trustedBox_, receiver_.trusted());
+    touched |= setShown(untrustedBox_, !receiver_.trusted());
+    return touched;
 }
 
-void ReceiverMenu::updateAddresses()
+bool ReceiverMenu::setShown(QWidget* widget, bool shown)
 {
-    addresses_->setText(qs(menutext::valueOrDash(menutext::addressRow(receiver_.localAddresses(), receiver_.port()))));
+    if (widget->isHidden() == !shown)
+        return false;
+    widget->setVisible(shown);
+    return true;
 }
 
-void ReceiverMenu::updatePairing()
+bool ReceiverMenu::updateAddresses()
 {
-    code_->setText(qs(receiver_.pairingCode()));
-    updateDevices();
+    return setChangedText(addresses_,
+        qs(menutext::valueOrDash(menutext::addressRow(receiver_.localAddresses(), receiver_.port()))));
 }
 
-void ReceiverMenu::updateDevices()
+bool ReceiverMenu::updatePairing()
+{
+    const bool touched = setChangedText(code_, qs(receiver_.pairingCode()));
+    return updateDevices() || touched;
+}
+
+bool ReceiverMenu::updateDevices()
 {
     // Rebuilt only when the list itself changed: a new code leaves the rows (and a button
     // under the mouse) as they are.
@@ -479,7 +509,7 @@ void ReceiverMenu::updateDevices()
         && std::equal(devices.begin(), devices.end(), devicesShown_.begin(), devicesShown_.end(),
             [](const auto& a, const auto& b) { return a.id == b.id && a.name == b.name; });
     if (same)
-        return;
+        return false;
     devicesMade_ = true;
     devicesShown_ = devices;
     while (QLayoutItem* item = devicesLayout_->takeAt(0)) {
@@ -511,21 +541,29 @@ void ReceiverMenu::updateDevices()
         line->show(); // now, not on a later turn: the height is measured with it
     }
     devices_->setVisible(!devices.empty());
+    return true;
 }
 
-void ReceiverMenu::updateObs()
+bool ReceiverMenu::updateObs()
 {
     const auto settings = receiver_.obsSettings();
-    {
+    bool touched = false;
+    if (obsSwitch_->isChecked() != settings.enabled) {
         const QSignalBlocker blocker(obsSwitch_);
         obsSwitch_->setChecked(settings.enabled);
+        touched = true;
     }
-    obsBox_->setVisible(settings.enabled);
-    obsSummary_->setText(qs(menutext::obsSummary(receiver_.obsStatus())));
-    if (!password_->hasFocus() && password_->text() != qs(settings.password))
+    touched |= setShown(obsBox_, settings.enabled);
+    touched |= setChangedText(obsSummary_, qs(menutext::obsSummary(receiver_.obsStatus())));
+    if (!password_->hasFocus() && password_->text() != qs(settings.password)) {
         password_->setText(qs(settings.password));
-    if (!port_->hasFocus())
+        touched = true;
+    }
+    if (!port_->hasFocus() && port_->text() != portText(settings.port)) {
         port_->setText(portText(settings.port));
+        touched = true;
+    }
+    return touched;
 }
 
 void ReceiverMenu::commitPassword()
@@ -561,7 +599,7 @@ QLabel* ReceiverMenu::recentLine()
     return line;
 }
 
-void ReceiverMenu::updateRecent()
+bool ReceiverMenu::updateRecent()
 {
     const std::vector<std::string> shown = menutext::recentShown(receiver_.recentActivity());
     const std::size_t fresh = std::exchange(newLines_, 0);
@@ -598,6 +636,7 @@ void ReceiverMenu::updateRecent()
     };
 
     if (kept == 0) {
+        const std::size_t rowsBefore = recentRows_.size();
         // All new (lines come faster than the window shows them): the rows stay in their places
         // and take the new texts; only a change in their number touches the layout.
         while (recentRows_.size() > shown.size()) {
@@ -615,9 +654,10 @@ void ReceiverMenu::updateRecent()
             show(recentRows_[i], shown[i]);
             recentShown_[i] = shown[i];
         }
-        return;
+        return rowsBefore != shown.size();
     }
 
+    const bool touched = kept != recentRows_.size() || kept != shown.size();
     // Rows that fell off the bottom are used again on top.
     std::vector<QLabel*> spare;
     while (recentRows_.size() > kept) {
@@ -642,6 +682,7 @@ void ReceiverMenu::updateRecent()
     }
     for (QLabel* row : spare)
         drop(row);
+    return touched;
 }
 
 } // namespace corvane

@@ -35,7 +35,7 @@ public:
     // One frame: changes closer together than this are shown together.
     static constexpr int kFrameMs = 16;
     // New activity lines alone are shown at this pace: a pad's stream of presses redraws the
-    // list a few times a second, not every frame.
+    // list a few times a second, not every frame. A change of the OBS link alone waits this long.
     static constexpr int kActivityMs = 200;
 
     ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* parent = nullptr);
@@ -70,12 +70,14 @@ private:
     };
 
     void changed(unsigned parts);
-    void updatePads();
-    void updateAddresses();
-    void updatePairing();
-    void updateDevices();
-    void updateObs();
-    void updateRecent();
+    // Each says whether it changed anything shown.
+    bool updatePads();
+    bool updateAddresses();
+    bool updatePairing();
+    bool updateDevices();
+    bool updateObs();
+    bool updateRecent();
+    bool setShown(QWidget* widget, bool shown);
     void commitPort();
     void commitPassword();
     // The window's height follows its contents at its fixed width.
@@ -117,6 +119,7 @@ private:
     QTimer addressRecheck_;
     QElapsedTimer sinceUpdate_;
     int updates_ = 0;
+    bool fitted_ = false;
 };
 
 } // namespace corvane

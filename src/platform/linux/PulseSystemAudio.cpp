@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -13,12 +20,45 @@ namespace {
 
 constexpr const char* defaultSink = "@DEFAULT_SINK@";
 
+// A socket that appeared is connected to a moment later: the server binds it before it listens,
+// and a starting server makes several files at once.
+constexpr std::chrono::milliseconds kAppearedDelay{200};
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Whether a client.conf sets "default-server" to something.
+bool namesServer(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#' || line[start] == ';')
+            continue;
+        if (line.compare(start, 14, "default-server") != 0)
+            continue;
+        const auto equals = line.find('=', start + 14);
+        if (equals != std::string::npos && line.find_first_not_of(" \t\r", equals + 1) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // Everything below runs on the loop's thread, except where a method says it takes the loop's
 // lock; the kept values are guarded by `mutex` for the readers on the main thread.
 struct PulseSystemAudio::Impl {
     std::string server;
+    std::vector<std::string> sockets;
+    // No server is named: connections are begun only while one of `sockets` exists.
+    bool waitsForSocket = false;
+    int watchFd = -1;
+    pa_io_event* watchEvent = nullptr;
     pa_threaded_mainloop* loop = nullptr;
     pa_mainloop_api* api = nullptr;
     pa_context* context = nullptr;
@@ -38,7 +78,9 @@ struct PulseSystemAudio::Impl {
             return;
         api = pa_threaded_mainloop_get_api(loop);
         pa_threaded_mainloop_lock(loop);
-        connect();
+        if (waitsForSocket)
+            watch();
+        attempt();
         pa_threaded_mainloop_unlock(loop);
         pa_threaded_mainloop_start(loop);
     }
@@ -52,11 +94,71 @@ struct PulseSystemAudio::Impl {
             api->time_free(retry);
             retry = nullptr;
         }
+        if (watchEvent) {
+            api->io_free(watchEvent);
+            watchEvent = nullptr;
+        }
         drop();
         pa_threaded_mainloop_unlock(loop);
         pa_threaded_mainloop_stop(loop);
         pa_threaded_mainloop_free(loop);
         loop = nullptr;
+        if (watchFd >= 0)
+            ::close(watchFd);
+        watchFd = -1;
+    }
+
+    bool socketPresent() const
+    {
+        struct stat st {};
+        return std::any_of(sockets.begin(), sockets.end(),
+            [&](const std::string& path) { return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode); });
+    }
+
+    // A connection when a server can be there; otherwise a look again later, in case a watch
+    // could not be set (the watch finds a new server at once).
+    void attempt()
+    {
+        if (waitsForSocket && !socketPresent()) {
+            schedule(kRetryMost);
+            return;
+        }
+        connect();
+    }
+
+    // Each socket's folder, or the folder it will be made in while it is missing.
+    void watch()
+    {
+        if (watchFd < 0) {
+            watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (watchFd < 0)
+                return;
+            watchEvent = api->io_new(api, watchFd, PA_IO_EVENT_INPUT, &Impl::onWatch, this);
+        }
+        for (const auto& socket : sockets) {
+            const std::filesystem::path folder = std::filesystem::path(socket).parent_path();
+            for (const auto& dir : {folder, folder.parent_path()})
+                if (::inotify_add_watch(watchFd, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) >= 0)
+                    break;
+        }
+    }
+
+    static void onWatch(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* userdata)
+    {
+        auto* self = static_cast<Impl*>(userdata);
+        alignas(inotify_event) char buffer[4096];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        self->watch(); // a folder made meanwhile is watched from now on
+        if (self->context || !self->socketPresent())
+            return;
+        // A new server: tried at once, not after the wait that a missing one had earned.
+        if (self->retry) {
+            self->api->time_free(self->retry);
+            self->retry = nullptr;
+        }
+        self->retryDelay = kRetryFirst;
+        self->schedule(kAppearedDelay);
     }
 
     void forget()
@@ -96,11 +198,18 @@ struct PulseSystemAudio::Impl {
     {
         if (retry)
             return;
+        schedule(retryDelay);
+        retryDelay = std::min(retryDelay * 2, kRetryMost);
+    }
+
+    void schedule(std::chrono::milliseconds delay)
+    {
+        if (retry)
+            return;
         timeval when{};
         pa_gettimeofday(&when);
-        pa_timeval_add(&when, static_cast<pa_usec_t>(retryDelay.count()) * PA_USEC_PER_MSEC);
+        pa_timeval_add(&when, static_cast<pa_usec_t>(delay.count()) * PA_USEC_PER_MSEC);
         retry = api->time_new(api, &when, &Impl::onRetry, this);
-        retryDelay = std::min(retryDelay * 2, kRetryMost);
     }
 
     static void onRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* userdata)
@@ -108,7 +217,8 @@ struct PulseSystemAudio::Impl {
         auto* self = static_cast<Impl*>(userdata);
         api->time_free(event);
         self->retry = nullptr;
-        self->connect();
+        if (!self->context)
+            self->attempt();
     }
 
     static void onState(pa_context* context, void* userdata)
@@ -178,10 +288,46 @@ struct PulseSystemAudio::Impl {
     }
 };
 
-PulseSystemAudio::PulseSystemAudio(std::string server) : d(std::make_unique<Impl>())
+PulseSystemAudio::PulseSystemAudio(std::string server, std::vector<std::string> localSockets)
+    : d(std::make_unique<Impl>())
 {
     d->server = std::move(server);
+    d->sockets = std::move(localSockets);
+    d->waitsForSocket = d->server.empty() && !d->sockets.empty() && !serverNamedByConfiguration();
     d->start();
+}
+
+std::vector<std::string> PulseSystemAudio::defaultSockets()
+{
+    std::vector<std::string> out;
+    if (const auto runtime = environment("PULSE_RUNTIME_PATH"); !runtime.empty())
+        out.push_back(runtime + "/native");
+    else if (const auto xdg = environment("XDG_RUNTIME_DIR"); !xdg.empty())
+        out.push_back(xdg + "/pulse/native");
+    out.push_back("/var/run/pulse/native"); // a system-wide server
+    return out;
+}
+
+bool PulseSystemAudio::serverNamedByConfiguration()
+{
+    if (!environment("PULSE_SERVER").empty())
+        return true;
+    namespace fs = std::filesystem;
+    if (const auto file = environment("PULSE_CLIENTCONFIG"); !file.empty())
+        return namesServer(file);
+    std::vector<fs::path> files;
+    if (const auto config = environment("XDG_CONFIG_HOME"); !config.empty())
+        files.emplace_back(fs::path(config) / "pulse/client.conf");
+    if (const auto home = environment("HOME"); !home.empty()) {
+        files.emplace_back(fs::path(home) / ".config/pulse/client.conf");
+        files.emplace_back(fs::path(home) / ".pulse/client.conf");
+    }
+    files.emplace_back("/etc/pulse/client.conf");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/etc/pulse/client.conf.d", ec))
+        if (entry.path().extension() == ".conf")
+            files.push_back(entry.path());
+    return std::any_of(files.begin(), files.end(), namesServer);
 }
 
 PulseSystemAudio::~PulseSystemAudio()

@@ -8,7 +8,12 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -195,8 +200,45 @@ bool RtMidiSystem::alsaSequencerPresent()
     return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
+bool RtMidiSystem::jackSocketPresent(const std::string& shmFolder)
+{
+    // A JACK 2 server listens on a socket "jack_<server>_<uid>_0" in /dev/shm.
+    if (DIR* dir = ::opendir(shmFolder.c_str())) {
+        bool found = false;
+        while (dirent* entry = ::readdir(dir)) {
+            if (std::strncmp(entry->d_name, "jack_", 5) != 0)
+                continue;
+            struct stat st {};
+            if (entry->d_type == DT_SOCK
+                || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0
+                    && S_ISSOCK(st.st_mode))) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (found)
+            return true;
+    }
+    // PipeWire's JACK library serves JACK clients through PipeWire's own socket.
+    const char* runtime = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (!runtime || !*runtime)
+        runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    if (remote && *remote == '/')
+        return ::access(remote, F_OK) == 0;
+    if (!runtime || !*runtime)
+        return false;
+    const std::string socket = std::string(runtime) + "/" + (remote && *remote ? remote : "pipewire-0");
+    return ::access(socket.c_str(), F_OK) == 0;
+}
+
 bool RtMidiSystem::jackServerRunning(const std::string& clientName)
 {
+    // Asking libjack costs a thread, a database and shared memory even when no server is there;
+    // without a server's socket it cannot succeed, and the ports are retried every few seconds.
+    if (!jackSocketPresent())
+        return false;
     installJackMessageHandlers();
     jack_status_t status{};
     jack_client_t* probe = jack_client_open(clientName.c_str(), JackNoStartServer, &status);

@@ -19,6 +19,9 @@ public:
 
     static bool alsaSequencerPresent();
     static bool jackServerRunning(const std::string& clientName);
+    // Whether a JACK server's socket (or PipeWire's, which serves JACK clients too) is there: a
+    // few system calls, where asking libjack itself takes milliseconds and a thread.
+    static bool jackSocketPresent(const std::string& shmFolder = "/dev/shm");
     // The stable id of a port: 1 to 2,147,483,647.
     static std::int32_t portIdentity(Api api, const std::string& client, const std::string& port,
                                      bool output);

@@ -9,11 +9,14 @@
 
 #include <RtMidi.h>
 
+#include <QProcess>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 using namespace corvane;
@@ -212,6 +215,42 @@ TEST(MidiOverJack, MackieControlHandshakeButtonsAndDawMessages)
     EXPECT_EQ(mcu.status().at("mcu.note.94"), (StatusValue{true, std::nullopt, std::nullopt}));
     EXPECT_EQ(mcu.status().at("mcu.fader.1"), (StatusValue{std::nullopt, 8192 / 16383.0, "Kick"}));
     EXPECT_GE(changes, 1);
+}
+
+// A JACK server started after the receiver (a DAW session opened later) still gets the source,
+// from the retry, and the failure before it was logged once.
+TEST(MidiOverJack, AServerStartedLaterIsFoundByTheRetry)
+{
+    const QByteArray fixtureServer = qgetenv("JACK_DEFAULT_SERVER");
+    const QByteArray server = "corvane-late-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    qputenv("JACK_DEFAULT_SERVER", server);
+
+    RtMidiSystem jack;
+    test::MemoryUserDefaults defaults;
+    std::vector<std::string> lines;
+    auto out = std::make_unique<MIDIOut>(jack, defaults, mainScheduler(), kTestAppIdentifier);
+    out->log = [&](const std::string& line) { lines.push_back(line); };
+    out->start();
+    ASSERT_FALSE(out->ready());
+
+    QProcess jackd;
+    jackd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    jackd.start("jackd", {"--no-realtime", "-d", "dummy", "-r", "48000", "-p", "1024"});
+    ASSERT_TRUE(jackd.waitForStarted());
+    const bool made = QTest::qWaitFor([&] { return out->ready(); },
+        static_cast<int>(VirtualMidiPorts::kRetryDelay.count()) * 2 + kWaitMs);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "MIDI 機器「Corvane (試験)」を作れませんでした"), 1)
+        << (lines.empty() ? "" : lines.front());
+    if (made) {
+        Daw daw; // on the late server too
+        auto names = daw.sources();
+        EXPECT_NE(std::find(names.begin(), names.end(), "CorvaneReceiver:Corvane (試験)"), names.end());
+    }
+    out.reset(); // its ports go before their server
+    jackd.terminate();
+    jackd.waitForFinished(5000);
+    qputenv("JACK_DEFAULT_SERVER", fixtureServer);
 }
 
 } // namespace

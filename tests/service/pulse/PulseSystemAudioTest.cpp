@@ -6,7 +6,10 @@
 #include "support/FakeLocalFiles.h"
 #include "support/FakeWorkspace.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -140,4 +143,50 @@ TEST_F(Pulse, SystemControlClampsOnTheRealOutput)
     system.setSystemMuted(true);
     EXPECT_EQ(system.readSystemMuted(), true);
     EXPECT_TRUE(eventually([] { return pactlPercents() == std::vector<int>{0, 0} && pactlMuted(); }));
+}
+
+// The user's own server, started after the receiver (a session whose sound server comes up late,
+// or one restarted by hand): nothing is tried while its socket is missing, and it is found as soon
+// as it is there, not after a wait that grew while it was away.
+TEST(PulseSystemAudioLate, AServerStartedLaterIsFoundAtOnce)
+{
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray savedServer = qgetenv("PULSE_SERVER");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("PULSE_SERVER");
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    ASSERT_FALSE(PulseSystemAudio::serverNamedByConfiguration()) << "this machine's client.conf names a server";
+
+    PulseSystemAudio audio;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(audio.connectionAttempts(), 0);
+    EXPECT_EQ(audio.volume(), std::nullopt);
+
+    {
+        QFile script(dir.filePath("server.pa"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("load-module module-native-protocol-unix auth-anonymous=1\n"
+                     "load-module module-null-sink sink_name=corvane_late\n"
+                     "set-default-sink corvane_late\n");
+    }
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    server.setProcessEnvironment(env);
+    server.start("pulseaudio", {"-n", "-F", dir.filePath("server.pa"), "--daemonize=no", "--exit-idle-time=-1",
+                                "--use-pid-file=no", "--realtime=no", "--high-priority=no",
+                                "--log-target=file:" + dir.filePath("pulseaudio.log")});
+    ASSERT_TRUE(server.waitForStarted());
+    EXPECT_TRUE(eventually([&] { return audio.volume().has_value(); }));
+    EXPECT_LE(audio.connectionAttempts(), 2); // the first may come before the server listens
+
+    server.terminate();
+    server.waitForFinished(5000);
+    EXPECT_TRUE(eventually([&] { return !audio.volume().has_value(); }));
+    qputenv("PULSE_SERVER", savedServer);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
