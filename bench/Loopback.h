@@ -54,8 +54,12 @@ public:
     // The next line, without its line feed; empty when the connection ended.
     std::string line()
     {
+        // Each byte is looked at once: a long line arrives in many reads, and searching it from
+        // its start after each one would make this reader, not the peer, the slow side.
+        std::size_t searched = from_;
         for (;;) {
-            auto lf = buffer_.find('\n', from_);
+            auto lf = buffer_.find('\n', searched);
+            searched = buffer_.size();
             if (lf != std::string::npos) {
                 std::string out = buffer_.substr(from_, lf - from_);
                 from_ = lf + 1;

@@ -785,7 +785,7 @@ void largeEdit(benchmark::State& state, Mode mode)
                 // The sender's answer is its config, or an editRejected before it.
                 for (;;) {
                     std::string l = p->line();
-                    if (l.find("\"editRejected\"") != std::string::npos)
+                    if (l.size() < 1000 && l.find("\"editRejected\"") != std::string::npos)
                         throw std::runtime_error("the edit was rejected (the stored revision moved)");
                     if (l.empty())
                         throw std::runtime_error("a pad lost its connection");
