@@ -413,19 +413,17 @@ void SettingsModel::scheduleSave()
 bool SettingsModel::normalizeControls(Controls& controls)
 {
     bool changed = false;
-    const auto set = [&changed](std::optional<std::string>& key, std::string value) {
-        if (key != value) {
-            key = std::move(value);
-            changed = true;
-        }
-    };
     for (auto& control : controls) {
+        std::optional<std::string> key;
         if (control.action && control.action->kind == PadConfig::ActionKind::midiCC && control.action->midi &&
             control.action->midi->mcu == true)
-            set(control.statusKey, "mcu.note." + std::to_string(control.action->midi->controller));
+            key = "mcu.note." + std::to_string(control.action->midi->controller);
         if (control.target && control.target->kind == PadConfig::ValueTarget::Kind::mcuFader)
-            set(control.statusKey,
-                "mcu.fader." + std::to_string(control.target->midi ? control.target->midi->channel : 1));
+            key = "mcu.fader." + std::to_string(control.target->midi ? control.target->midi->channel : 1);
+        if (key && control.statusKey != key) {
+            control.statusKey = std::move(key);
+            changed = true;
+        }
         if (control.children && normalizeControls(*control.children))
             changed = true;
     }
