@@ -1083,7 +1083,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("idle/") + modeName(mode)).c_str(), idle, mode)
             ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     }
-    for (Mode mode : {Mode::headless, Mode::settings})
+    for (Mode mode : {Mode::headless, Mode::window, Mode::settings})
         benchmark::RegisterBenchmark((std::string("largeEdit/") + modeName(mode)).c_str(), largeEdit, mode)
             ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     benchmark::RegisterBenchmark("typingTitle/settings", typingTitle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

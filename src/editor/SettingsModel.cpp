@@ -288,6 +288,7 @@ void SettingsModel::updateSelectedControl(const std::function<void(Control&)>& c
 
 bool SettingsModel::updateControlAt(const ControlRef& ref, const std::function<void(Control&)>& change)
 {
+    settleLend(); // the worker may still be copying the draft for a save
     auto* page = const_cast<PadConfig::Page*>(pageAt(draft_, ref.profileId, ref.pageId));
     if (!page || !updateControl(ref.controlId, page->controls, change))
         return false;
@@ -409,25 +410,34 @@ void SettingsModel::scheduleSave()
     });
 }
 
-void SettingsModel::normalizeControls(Controls& controls)
+bool SettingsModel::normalizeControls(Controls& controls)
 {
+    bool changed = false;
     for (auto& control : controls) {
+        std::optional<std::string> key;
         if (control.action && control.action->kind == PadConfig::ActionKind::midiCC && control.action->midi &&
             control.action->midi->mcu == true)
-            control.statusKey = "mcu.note." + std::to_string(control.action->midi->controller);
+            key = "mcu.note." + std::to_string(control.action->midi->controller);
         if (control.target && control.target->kind == PadConfig::ValueTarget::Kind::mcuFader)
-            control.statusKey =
-                "mcu.fader." + std::to_string(control.target->midi ? control.target->midi->channel : 1);
-        if (control.children)
-            normalizeControls(*control.children);
+            key = "mcu.fader." + std::to_string(control.target->midi ? control.target->midi->channel : 1);
+        if (key && control.statusKey != key) {
+            control.statusKey = std::move(key);
+            changed = true;
+        }
+        if (control.children && normalizeControls(*control.children))
+            changed = true;
     }
+    return changed;
 }
 
-void SettingsModel::normalizeDraft(PadConfig& draft)
+bool SettingsModel::normalizeDraft(PadConfig& draft)
 {
+    bool changed = false;
     for (auto& profile : draft.profiles)
         for (auto& page : profile.pages)
-            normalizeControls(page.controls);
+            if (normalizeControls(page.controls))
+                changed = true;
+    return changed;
 }
 
 struct SettingsModel::SaveJob {
@@ -447,6 +457,8 @@ struct SettingsModel::SaveJob {
     std::shared_ptr<const PadConfig> handedOver;
     std::shared_ptr<PadConfig> merged;
     std::vector<std::string> replaced;
+    // The copy's status keys were normalised: the draft's are too when it is kept.
+    bool normalized = false;
 };
 
 bool SettingsModel::large() const
@@ -487,9 +499,11 @@ void SettingsModel::saveNow()
         return;
     }
     saveAgain_ = false;
-    normalizeDraft(mutableDraft());
-    emit draftChanged();
-    startSave(!flushing_ && large());
+    // A large draft is normalised in the copy the worker makes of it.
+    const bool away = !flushing_ && large();
+    if (!away && normalizeDraft(mutableDraft()))
+        emit draftChanged();
+    startSave(away);
 }
 
 void SettingsModel::startSave(bool away)
@@ -526,6 +540,7 @@ void SettingsModel::prepareSave(SaveJob& job)
 {
     PadConfig draft = *job.draft;
     job.lent.set_value();
+    job.normalized = normalizeDraft(draft);
     if (job.base != job.stored) {
         job.handedOver = std::make_shared<const PadConfig>(draft);
         draft = draftMerge::merge(*job.base, std::move(draft), *job.stored, job.replaced);
@@ -585,6 +600,9 @@ void SettingsModel::finishSave(const std::shared_ptr<SaveJob>& job)
         letGo(std::move(job->handedOver));
         draft_.revision = stored->revision;
         draft_.schemaVersion = stored->schemaVersion;
+        // Rare (a control newly driving the DAW): the keys the stored document got.
+        if (job->normalized && normalizeDraft(draft_))
+            emit draftChanged();
     }
     if (!editedSince)
         setDirty(false);

@@ -174,8 +174,9 @@ public:
     // unsaved edits (a large one away from the event loop); an unsaved draft is merged onto it
     // at its save.
     void storeDidChange();
-    static void normalizeControls(Controls& controls);
-    static void normalizeDraft(PadConfig& draft);
+    // Both say whether any status key changed.
+    static bool normalizeControls(Controls& controls);
+    static bool normalizeDraft(PadConfig& draft);
 
     // Layouts of the selected page.
     PadConfig::Layout effectiveLayout(DeviceClass device) const;

@@ -377,29 +377,45 @@ TEST_F(SettingsModelTest, DeletingASceneByTheIdInTheDraftItselfRemovesOnlyThatSc
 
 TEST_F(SettingsModelTest, SavingWritesStatusKeysIntoFoldersToo)
 {
-    PadConfig config = configuration();
-    auto& controls = config.profiles[0].pages[0].controls;
-    PadConfig::Action cc;
-    cc.kind = PadConfig::ActionKind::midiCC;
-    cc.midi = PadConfig::MidiCC{1, 94, std::nullopt, std::nullopt, true};
-    controls[0].action = cc; // B1
-    PadConfig::ValueTarget fader;
-    fader.kind = PadConfig::ValueTarget::Kind::mcuFader;
-    controls[1].kind = PadConfig::ControlKind::fader; // T1: both, the fader key wins
-    controls[1].action = cc;
-    controls[1].target = fader;
-    (*controls[3].children)[0].target = fader; // F1, no midi
-    (*controls[3].children)[0].target->midi = PadConfig::MidiCC{7, 0};
-    (*controls[3].children)[1].statusKey = "kept";
-    auto& m = start(config);
-    m.setDirty(true);
-    advance(400ms);
-    const auto& saved = stored().profiles[0].pages[0].controls;
-    EXPECT_EQ(saved[0].statusKey, "mcu.note.94");
-    EXPECT_EQ(saved[1].statusKey, "mcu.fader.1");
-    EXPECT_EQ((*saved[3].children)[0].statusKey, "mcu.fader.7");
-    EXPECT_EQ((*saved[3].children)[1].statusKey, "kept");
-    EXPECT_EQ(m.draft(), stored());
+    // Both roads: the save on this thread, and the one made ready away from the event loop.
+    for (bool away : {false, true}) {
+        SCOPED_TRACE(away ? "away" : "here");
+        PadConfig config = configuration();
+        auto& controls = config.profiles[0].pages[0].controls;
+        PadConfig::Action cc;
+        cc.kind = PadConfig::ActionKind::midiCC;
+        cc.midi = PadConfig::MidiCC{1, 94, std::nullopt, std::nullopt, true};
+        controls[0].action = cc; // B1
+        PadConfig::ValueTarget fader;
+        fader.kind = PadConfig::ValueTarget::Kind::mcuFader;
+        controls[1].kind = PadConfig::ControlKind::fader; // T1: both, the fader key wins
+        controls[1].action = cc;
+        controls[1].target = fader;
+        (*controls[3].children)[0].target = fader; // F1, no midi
+        (*controls[3].children)[0].target->midi = PadConfig::MidiCC{7, 0};
+        (*controls[3].children)[1].statusKey = "kept";
+        auto& m = start(config);
+        if (away)
+            m.offThreadBytes = 0;
+        m.setDirty(true);
+        advance(400ms);
+        settle();
+        const auto& saved = stored().profiles[0].pages[0].controls;
+        EXPECT_EQ(saved[0].statusKey, "mcu.note.94");
+        EXPECT_EQ(saved[1].statusKey, "mcu.fader.1");
+        EXPECT_EQ((*saved[3].children)[0].statusKey, "mcu.fader.7");
+        EXPECT_EQ((*saved[3].children)[1].statusKey, "kept");
+        EXPECT_EQ(m.draft(), stored());
+
+        // Keys already right: the save tells the views of no change.
+        m.renameProfile("P1", "Renamed");
+        QSignalSpy drafts(&m, &SettingsModel::draftChanged);
+        advance(400ms);
+        settle();
+        EXPECT_EQ(stored().profiles[0].name, "Renamed");
+        EXPECT_EQ(drafts.count(), 0);
+        EXPECT_EQ(m.draft(), stored());
+    }
 }
 
 TEST_F(SettingsModelTest, ReloadRepairsASelectionThatIsGone)

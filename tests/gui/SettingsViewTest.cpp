@@ -1,6 +1,7 @@
 #include "gui/settings/SettingsView.h"
 
 #include "editor/SettingsModel.h"
+#include "gui/canvas/ControlTile.h"
 #include "gui/common/FrameRefresh.h"
 #include "gui/settings/DevicePicker.h"
 #include "gui/settings/PairingBanner.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,34 @@ protected:
 
 private:
     QWidget& window_;
+};
+
+// Paint events by widget, for telling which parts of a window an edit drew again.
+class Paints : public QObject {
+public:
+    Paints() { qApp->installEventFilter(this); }
+    ~Paints() override { qApp->removeEventFilter(this); }
+
+    // Paints of `widget` and everything in it.
+    int within(const QWidget* widget) const
+    {
+        int n = 0;
+        for (const auto& [w, count] : counts_)
+            if (w == widget || widget->isAncestorOf(w))
+                n += count;
+        return n;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            ++counts_[static_cast<QWidget*>(watched)];
+        return false;
+    }
+
+private:
+    std::map<const QWidget*, int> counts_;
 };
 
 struct SettingsViewTest : ::testing::Test {
@@ -112,6 +143,50 @@ TEST_F(SettingsViewTest, APadsValuesAndPressesLeaveTheOpenWindowAlone)
     EXPECT_EQ(work.painted, 0);
     EXPECT_EQ(drafts.count(), 0);
     EXPECT_EQ(obsLists.count(), 0);
+}
+
+TEST_F(SettingsViewTest, AnEditDrawsAgainOnlyWhatItChanged)
+{
+    for (int i = 0; i < 3; ++i)
+        model().newProfile();
+    SidebarView& sidebar = view.sidebar();
+    sidebar.select("p1");
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    settle();
+    ASSERT_EQ(sidebar.rows().size(), 4u);
+    const std::string renamed = sidebar.rows()[2].id;
+    QWidget* edited = nullptr;
+    std::vector<QWidget*> otherTiles;
+    for (ControlTile* tile : view.findChildren<ControlTile*>())
+        if (tile->isVisible())
+            (tile->control().id == "btn-key" ? edited : otherTiles.emplace_back()) = tile;
+    ASSERT_NE(edited, nullptr);
+    ASSERT_FALSE(otherTiles.empty());
+
+    // A title typed into one control: its tile alone, no scene row.
+    {
+        Paints paints;
+        for (const char* title : {"C", "Co", "Cop"})
+            ASSERT_TRUE(model().updateControlAt(*model().refOnCurrentPage("btn-key"),
+                                                [&](PadConfig::Control& c) { c.title = title; }));
+        settle();
+        EXPECT_GT(paints.within(edited), 0);
+        for (QWidget* tile : otherTiles)
+            EXPECT_EQ(paints.within(tile), 0);
+        for (const auto& row : sidebar.rows())
+            EXPECT_EQ(paints.within(sidebar.rowWidget(row.id)), 0) << row.id;
+    }
+    // A scene renamed: its row alone, no tile.
+    {
+        Paints paints;
+        model().renameProfile(renamed, "Renamed");
+        settle();
+        for (const auto& row : sidebar.rows())
+            EXPECT_EQ(paints.within(sidebar.rowWidget(row.id)) > 0, row.id == renamed) << row.id;
+        EXPECT_EQ(sidebar.rows()[2].name, QStringLiteral("Renamed"));
+        EXPECT_EQ(paints.within(edited), 0);
+    }
 }
 
 TEST_F(SettingsViewTest, AHiddenWindowDoesNothingAndIsRightWhenShownAgain)

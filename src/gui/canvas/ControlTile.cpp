@@ -360,6 +360,9 @@ ControlTile::ControlTile(const PadConfig::Control& control, bool selected, doubl
 
 void ControlTile::setControl(const PadConfig::Control& control)
 {
+    // Views are given every control again after any edit; only a changed one is drawn again.
+    if (control == m_control)
+        return;
     m_control = control;
     refreshTexts();
     update();
@@ -375,6 +378,8 @@ void ControlTile::setSelected(bool selected)
 
 void ControlTile::setTileSize(double width, double height)
 {
+    if (width == m_width && height == m_height)
+        return;
     m_width = width;
     m_height = height;
     setFixedSize(sizeHint());

@@ -220,6 +220,7 @@ void DeviceFrame::setDevice(DeviceClass device)
     device_ = device;
     geometry_ = geometryFor(device_, cellSize_);
     setHover(std::nullopt);
+    repaintAll_ = true;
     rebuild();
 }
 
@@ -229,12 +230,17 @@ void DeviceFrame::setCellSize(std::optional<double> cellSize)
         return;
     cellSize_ = cellSize;
     geometry_ = geometryFor(device_, cellSize);
+    repaintAll_ = true;
     rebuild();
 }
 
 void DeviceFrame::rebuild()
 {
     const PadConfig::Page* page = model_.currentPage();
+    // What the grid and the bezel draw; an edit that leaves it alone repaints only its tile.
+    const bool hadPage = hasPage_;
+    const std::int64_t oldColumns = columns_, oldRows = rows_;
+    const std::vector<bool> oldCovered = covered_;
     hasPage_ = page != nullptr;
     std::map<std::string, EditorTile*> kept;
     if (page) {
@@ -324,8 +330,11 @@ void DeviceFrame::rebuild()
         setFixedSize(int(std::ceil(gridSize.width() + 2 * kBezel)), int(std::ceil(gridSize.height() + 2 * kBezel)));
     else
         setFixedSize(0, 0);
-    grid_->update();
-    update();
+    if (repaintAll_ || hadPage != hasPage_ || oldColumns != columns_ || oldRows != rows_ || oldCovered != covered_) {
+        repaintAll_ = false;
+        grid_->update();
+        update();
+    }
 }
 
 void DeviceFrame::updateSelection()

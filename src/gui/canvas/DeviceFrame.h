@@ -107,6 +107,7 @@ private:
     std::int64_t columns_ = 1;
     std::int64_t rows_ = 1;
     std::vector<bool> covered_; // by cell index, columns × rows
+    bool repaintAll_ = true; // the geometry changed: the whole frame is drawn again
     std::optional<Target> hover_;
     std::optional<Target> refused_;
     std::vector<Scheduler::Token> refusalTimers_;

@@ -22,6 +22,19 @@ constexpr int kMarkSize = 15;
 constexpr int kStarSize = 11;
 constexpr int kButtonSymbolSize = 16;
 
+// The marks every row shows, drawn once for all of them.
+struct RowMarks {
+    QPixmap selected = settingsSymbol("largecircle.fill.circle", kMarkSize, accentColor());
+    QPixmap unselected = settingsSymbol("circle", kMarkSize, secondaryTextColor());
+    QPixmap star = settingsSymbol("star.fill", kStarSize, QColor(0xFF, 0xCC, 0x00));
+};
+
+const RowMarks& rowMarks()
+{
+    static const RowMarks marks;
+    return marks;
+}
+
 // One scene: the selection mark, the name on one line, the default star. The whole row takes
 // clicks.
 class SceneRow : public QWidget {
@@ -40,7 +53,7 @@ public:
         name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         star_ = new QLabel;
         star_->setFixedSize(kStarSize + 2, kStarSize + 2);
-        star_->setPixmap(settingsSymbol("star.fill", kStarSize, QColor(0xFF, 0xCC, 0x00)));
+        star_->setPixmap(rowMarks().star);
         star_->setToolTip(SidebarView::kDefaultHelp);
         row->addWidget(mark_);
         row->addWidget(name_, 1);
@@ -48,19 +61,29 @@ public:
         setMinimumHeight(30);
     }
 
-    void show(const QString& name, bool selected, bool isDefault)
+    // Changes only what differs: an edit elsewhere in the draft costs the row nothing.
+    void show(const std::string& name, bool selected, bool isDefault)
     {
-        fullName_ = name;
-        selected_ = selected;
-        mark_->setPixmap(selected ? settingsSymbol("largecircle.fill.circle", kMarkSize, accentColor())
-                                  : settingsSymbol("circle", kMarkSize, secondaryTextColor()));
-        star_->setVisible(isDefault);
-        setAccessibleName(name);
-        setToolTip(QString());
-        elide();
-        update();
+        const bool first = !shown_;
+        shown_ = true;
+        if (first || selected != selected_) {
+            selected_ = selected;
+            mark_->setPixmap(selected ? rowMarks().selected : rowMarks().unselected);
+            update(); // the selection's tint
+        }
+        if (first || isDefault != isDefault_) {
+            isDefault_ = isDefault;
+            star_->setVisible(isDefault);
+        }
+        if (first || name != shownName_) {
+            shownName_ = name;
+            fullName_ = name.empty() ? SidebarView::kUnnamed : QString::fromStdString(name);
+            setAccessibleName(fullName_);
+            elide();
+        }
     }
 
+    const std::string& id() const { return id_; }
     bool selected() const { return selected_; }
     bool starred() const { return star_->isVisibleTo(this); }
     QString name() const { return fullName_; }
@@ -108,8 +131,11 @@ private:
     QLabel* mark_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* star_ = nullptr;
+    bool shown_ = false;
+    std::string shownName_;
     QString fullName_;
     bool selected_ = false;
+    bool isDefault_ = false;
 };
 
 QToolButton* barButton(std::string_view symbol, const QString& help)
@@ -204,12 +230,11 @@ void SidebarView::rebuildRows()
         rowWidgets_.pop_back();
     }
     for (std::size_t i = 0; i < profiles.size(); ++i) {
-        if (i < rowWidgets_.size() && rowWidgets_[i]->property("profileId").toString().toStdString() == profiles[i].id)
+        if (i < rowWidgets_.size() && static_cast<SceneRow*>(rowWidgets_[i])->id() == profiles[i].id)
             continue;
         auto* row = new SceneRow(
             profiles[i].id, [this](const std::string& id) { select(id); },
             [this](const std::string& id) { selectAndEdit(id); }, nullptr);
-        row->setProperty("profileId", QString::fromStdString(profiles[i].id));
         if (i < rowWidgets_.size()) {
             delete rowsLayout_->replaceWidget(rowWidgets_[i], row); // the old row's layout item is ours
             rowWidgets_[i]->deleteLater();
@@ -230,8 +255,7 @@ void SidebarView::updateSelection()
     const auto& defaultId = model_.draft().defaultProfileId;
     for (std::size_t i = 0; i < profiles.size() && i < rowWidgets_.size(); ++i) {
         const auto& p = profiles[i];
-        const QString name = p.name.empty() ? kUnnamed : QString::fromStdString(p.name);
-        static_cast<SceneRow*>(rowWidgets_[i])->show(name, selected == p.id, defaultId == p.id);
+        static_cast<SceneRow*>(rowWidgets_[i])->show(p.name, selected == p.id, defaultId == p.id);
     }
     removeButton_->setEnabled(selected.has_value());
     editButton_->setEnabled(selected.has_value());
@@ -242,7 +266,7 @@ std::vector<SidebarView::RowState> SidebarView::rows() const
     std::vector<RowState> out;
     for (auto* w : rowWidgets_) {
         auto* row = static_cast<SceneRow*>(w);
-        out.push_back({w->property("profileId").toString().toStdString(), row->name(), row->selected(), row->starred()});
+        out.push_back({row->id(), row->name(), row->selected(), row->starred()});
     }
     return out;
 }
@@ -250,7 +274,7 @@ std::vector<SidebarView::RowState> SidebarView::rows() const
 QWidget* SidebarView::rowWidget(const std::string& profileId) const
 {
     for (auto* w : rowWidgets_)
-        if (w->property("profileId").toString().toStdString() == profileId)
+        if (static_cast<SceneRow*>(w)->id() == profileId)
             return w;
     return nullptr;
 }
