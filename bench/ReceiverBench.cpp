@@ -684,7 +684,7 @@ void togglePress(benchmark::State& state, Mode mode)
 
         const std::string press = R"({"kind":"controlDown","controlId":"T1"})" "\n";
         const std::string release = R"({"kind":"controlUp","controlId":"T1"})" "\n";
-        std::vector<double> served, echoed;
+        std::vector<double> served, echoed, echoedPair;
         bool lost = false;
         ProcessCpu cpu(desktop.pid());
         const double cpu0 = cpu.seconds();
@@ -697,6 +697,7 @@ void togglePress(benchmark::State& state, Mode mode)
             auto t0 = Steady::now();
             echoClient.send(press);
             echoClient.line();
+            const auto echoedAt = Steady::now();
             echoClient.send(release);
             echoClient.line();
             auto t1 = Steady::now();
@@ -704,7 +705,10 @@ void togglePress(benchmark::State& state, Mode mode)
             lost = lost || !client->until("status");
             auto t2 = Steady::now();
             client->send(release);
-            echoed.push_back(micros(t1 - t0) / 2);
+            // Like for like: the press's round trip alone, after the same pause (the release's,
+            // right behind it, finds both ends awake).
+            echoed.push_back(micros(echoedAt - t0));
+            echoedPair.push_back(micros(t1 - t0) / 2);
             served.push_back(micros(t2 - t1));
         }
         // Every tap handled: the ping comes back after the last release.
@@ -721,6 +725,7 @@ void togglePress(benchmark::State& state, Mode mode)
         state.counters["p99_us"] = percentile(served, 0.99);
         state.counters["echo_p50_us"] = percentile(echoed, 0.5);
         state.counters["echo_p99_us"] = percentile(echoed, 0.99);
+        state.counters["echo_pair_p50_us"] = percentile(echoedPair, 0.5);
         state.counters["ratio_p50"] = percentile(served, 0.5) / percentile(echoed, 0.5);
         state.counters["ratio_p99"] = percentile(served, 0.99) / percentile(echoed, 0.99);
         // What a tap (press and release) costs the whole program, against echoing its two lines.

@@ -108,9 +108,18 @@ int main(int argc, char** argv)
     using namespace corvane;
 
     const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // Qt's own event loop rather than GLib's: a pad's press waits for a wake-up of this loop,
+    // and GLib's costs a good part of the answer's time. Nothing here runs GLib sources (the
+    // dialogs are Qt's own). Set only while the application is made, so that the programs that
+    // pads open do not inherit it.
+    const bool ownDispatcher = !qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (ownDispatcher)
+        qputenv("QT_NO_GLIB", "1");
     // Without a display: no GUI application, so no platform plugin, fonts or windows are loaded.
     std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
                                                      : std::make_unique<QApplication>(argc, argv);
+    if (ownDispatcher)
+        qunsetenv("QT_NO_GLIB");
     QCoreApplication::setApplicationName(QStringLiteral("CorvaneReceiver"));
     if (!headless)
         QApplication::setQuitOnLastWindowClosed(false);

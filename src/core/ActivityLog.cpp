@@ -164,15 +164,13 @@ void ActivityLog::closeFile()
 
 void ActivityLog::appendToFile(const std::string& line)
 {
-    // Kept open between lines; opened anew when the file was deleted (noticed at once, from the
-    // open file) or moved away (by a log rotation, say: noticed within kPathCheckEvery, since
-    // looking the path up costs more than the line; the lines in between are in the moved file).
+    // Kept open between lines; opened anew when the file was deleted or moved away (by a log
+    // rotation, say). Both are noticed within kPathCheckEvery from its path: looking it up at
+    // every line would cost more than the line. The lines in between are in the old file.
     if (fd_ >= 0) {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
-            closeFile();
-        } else if (const auto now = clock_.now(); now - pathChecked_ >= kPathCheckEvery) {
+        if (const auto now = clock_.now(); now - pathChecked_ >= kPathCheckEvery) {
             pathChecked_ = now;
+            struct stat st {};
             if (::stat(file_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
                 closeFile();
         }

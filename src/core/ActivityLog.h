@@ -31,7 +31,7 @@ public:
     static constexpr std::chrono::milliseconds kPeerWindow{10'000};
     // Hosts whose windows are remembered at once; a peer cannot grow this without end.
     static constexpr std::size_t kPeerHostsRemembered = 1024;
-    // How often the file's path is looked up to notice that the file was moved away.
+    // How often the file's path is looked up to notice that the file was moved away or deleted.
     static constexpr std::chrono::milliseconds kPathCheckEvery{1'000};
 
     ActivityLog(std::filesystem::path file, const WallClock& wallClock, const Clock& clock, Scheduler& scheduler);

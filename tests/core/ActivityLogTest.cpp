@@ -157,7 +157,11 @@ TEST(ActivityLog, TheFileStaysOpenAndIsOpenedAnewWhenMovedOrDeleted)
     EXPECT_EQ(readFile(moved), "10:00:00 一\n10:00:00 一半\n");
     EXPECT_EQ(readFile(file), "10:00:00 二\n");
 
+    // A deletion likewise: the line before the check is lost with the deleted file.
     std::filesystem::remove(file);
+    log.log("二半");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    time.advance(ActivityLog::kPathCheckEvery);
     log.log("三");
     EXPECT_EQ(readFile(file), "10:00:00 三\n");
     log.log("四");

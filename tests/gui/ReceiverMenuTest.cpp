@@ -337,6 +337,41 @@ TEST_F(ReceiverMenuTest, ShownItUpdatesOnceAFrameAddingAndDroppingRows)
     EXPECT_EQ(h.interfaces.reads, reads);
 }
 
+TEST_F(ReceiverMenuTest, LinesFasterThanTheWindowShowsThemChangeTextsNotTheLayout)
+{
+    start();
+    for (int i = 1; i <= 8; ++i)
+        receiver().logActivity("before " + std::to_string(i));
+    menu().show();
+    settle();
+    const std::vector<QLabel*> rows = recentRows();
+    ASSERT_EQ(rows.size(), 8u); // the window shows the newest eight
+    const int height = menu().height();
+
+    // Counts the layout requests that reach the window from here on.
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    menu().installEventFilter(&requests);
+    for (int i = 1; i <= 30; ++i)
+        receiver().logActivity("busy " + std::to_string(i) + " " + std::string(i % 3 == 0 ? 200 : 0, 'w'));
+    settle();
+    menu().removeEventFilter(&requests);
+
+    EXPECT_EQ(recentRows(), rows) << "the same rows in the same places";
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(menu().height(), height);
+    EXPECT_TRUE(rows[0]->text().endsWith(QStringLiteral("…"))) << rows[0]->text().toStdString(); // "busy 30 www…"
+    EXPECT_TRUE(rows[1]->text().endsWith(QStringLiteral(" busy 29 "))) << rows[1]->text().toStdString();
+    EXPECT_TRUE(rows[7]->text().endsWith(QStringLiteral(" busy 23 "))) << rows[7]->text().toStdString();
+    EXPECT_EQ(rows[0]->toolTip().count(QLatin1Char('w')), 200);
+}
+
 TEST_F(ReceiverMenuTest, AddressesFollowTheNetworksChanges)
 {
     h.interfaces.list = {{"eth0", InterfaceAddress::Family::ipv4, true, false, "10.0.0.2"}};

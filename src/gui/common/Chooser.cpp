@@ -116,14 +116,15 @@ QString FileDialogChooser::applicationsFolder()
 std::optional<QUrl> FileDialogChooser::chooseApp(QWidget* parent)
 {
     QFileDialog dialog(parent);
+    // Qt's own: a desktop's native dialog would need GLib's event loop, which this program does not run.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList folders = applicationsFolders();
     if (!folders.isEmpty())
         dialog.setDirectory(folders.front());
     dialog.setNameFilter(QStringLiteral("*.desktop"));
     if (applications_ != nullptr) {
-        // Names in place of file names need the dialog's own list, not the desktop's.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        // Names in place of file names need the dialog's own list.
         auto* names = new ApplicationNames(*applications_);
         dialog.setProxyModel(names);
         names->sort(0);

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace corvane {
@@ -49,6 +50,15 @@ QLabel* plainLabel(const QString& text = {}, QWidget* parent = nullptr)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// A line of the activity list. Its size is fixed, so a new text is drawn and never measured:
+// the layout takes that size instead of laying the text out for a hint.
+class RecentRow final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSizeHint() const override { return minimumSize(); }
+};
 
 void secondary(QLabel* label)
 {
@@ -368,6 +378,9 @@ void ReceiverMenu::changed(unsigned parts)
     dirty_ |= parts;
     if (!isVisible())
         return;
+    // New lines alone never bring a pending update nearer (many a second while pads are busy).
+    if (frame_.isActive() && (parts & ~unsigned(activityPart)) == 0)
+        return;
     // The first change after a quiet period shows on the next turn of the event loop. The OBS
     // link passes through "searching" at every attempt, for a moment when nothing answers: its
     // changes alone wait a while from the change, so that an attempt failing as the one before
@@ -579,7 +592,8 @@ void ReceiverMenu::commitPort()
 
 QLabel* ReceiverMenu::recentLine()
 {
-    auto* line = plainLabel({}, recent_);
+    auto* line = new RecentRow(recent_);
+    line->setTextFormat(Qt::PlainText);
     line->setObjectName(QStringLiteral("recentLine"));
     line->show();
     return line;
@@ -598,6 +612,51 @@ bool ReceiverMenu::updateRecent()
             break;
         }
     const bool touched = kept != recentRows_.size() || kept != shown.size();
+    // A line still shown keeps the shortened text it has, wherever it goes.
+    std::map<std::string, QString> shortened;
+    for (std::size_t i = 0; i < recentShown_.size(); ++i)
+        shortened.emplace(recentShown_[i], recentRows_[i]->text());
+    const int width = kWidth - 2 * kMargin;
+    auto show = [&](QLabel* row, const std::string& line) {
+        const QString text = qs(line);
+        const QFont rowFont = line == "—" && receiver_.recentActivity().empty() ? scaled(font(), 0.85) : recentFont_;
+        if (row->font() != rowFont)
+            row->setFont(rowFont);
+        // One line each, of a fixed size: a new text repaints the row and asks nothing of the
+        // layout. A long line ends in "…".
+        const QFontMetrics metrics(rowFont);
+        row->setFixedSize(width, metrics.height());
+        const auto known = shortened.find(line);
+        row->setText(known != shortened.end() ? known->second : metrics.elidedText(text, Qt::ElideRight, width));
+        row->setToolTip(text);
+    };
+    auto drop = [&](QLabel* row) {
+        recentLayout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    };
+
+    if (kept == 0) {
+        // All new (lines come faster than the window shows them): the rows stay in their places
+        // and take the new texts; only a change in their number touches the layout.
+        while (recentRows_.size() > shown.size()) {
+            drop(recentRows_.back());
+            recentRows_.pop_back();
+            recentShown_.pop_back();
+        }
+        while (recentRows_.size() < shown.size()) {
+            QLabel* row = recentLine();
+            recentLayout_->addWidget(row);
+            recentRows_.push_back(row);
+            recentShown_.emplace_back();
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            show(recentRows_[i], shown[i]);
+            recentShown_[i] = shown[i];
+        }
+        return touched;
+    }
+
     // Rows that fell off the bottom are used again on top.
     std::vector<QLabel*> spare;
     while (recentRows_.size() > kept) {
@@ -607,7 +666,6 @@ bool ReceiverMenu::updateRecent()
         recentLayout_->removeWidget(row);
         spare.push_back(row);
     }
-    const int width = kWidth - 2 * kMargin;
     for (std::size_t i = shown.size() - kept; i-- > 0;) {
         QLabel* row = nullptr;
         if (!spare.empty()) {
@@ -616,19 +674,13 @@ bool ReceiverMenu::updateRecent()
         } else {
             row = recentLine();
         }
-        const QString text = qs(shown[i]);
-        row->setFont(shown[i] == "—" && receiver_.recentActivity().empty() ? scaled(font(), 0.85) : recentFont_);
-        // One line each: a long line ends in "…".
-        row->setText(QFontMetrics(row->font()).elidedText(text, Qt::ElideRight, width));
-        row->setToolTip(text);
+        show(row, shown[i]);
         recentLayout_->insertWidget(0, row);
         recentRows_.push_front(row);
         recentShown_.push_front(shown[i]);
     }
-    for (QLabel* row : spare) {
-        row->hide();
-        row->deleteLater();
-    }
+    for (QLabel* row : spare)
+        drop(row);
     return touched;
 }
 

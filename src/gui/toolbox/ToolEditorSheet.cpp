@@ -297,7 +297,10 @@ void ToolEditorSheet::chooseSymbol(const std::string& name)
 
 void ToolEditorSheet::pickColor()
 {
-    const QColor chosen = QColorDialog::getColor(qColor(colorFromHex(control_.color)), this, QStringLiteral("色"));
+    // Qt's own dialog: a desktop's native one would need GLib's event loop, which this program
+    // does not run.
+    const QColor chosen = QColorDialog::getColor(qColor(colorFromHex(control_.color)), this, QStringLiteral("色"),
+                                                 QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         chooseColor(chosen);
 }
