@@ -1,6 +1,8 @@
 #pragma once
 // Loopback sockets as a pad sees them, and the bare baselines a benchmark measures beside the
 // receiver in the same run: a blocking line client, a listener, a line reader, and percentiles.
+#include "model/PadConfig.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -190,6 +192,20 @@ inline void sendAll(int fd, std::string_view bytes)
             return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+// The fader both programs stream values to: it drives a MIDI controller (channel 1, CC 7), which
+// reaches no device where there is no MIDI system.
+inline corvane::PadConfig::Control midiFader()
+{
+    corvane::PadConfig::Control fader("FADER");
+    fader.kind = corvane::PadConfig::ControlKind::fader;
+    fader.title = "Fader";
+    corvane::PadConfig::ValueTarget target;
+    target.kind = corvane::PadConfig::ValueTarget::Kind::midiCC;
+    target.midi = corvane::PadConfig::MidiCC{1, 7};
+    fader.target = target;
+    return fader;
 }
 
 inline std::string helloLine(const std::string& name, std::int64_t revision)

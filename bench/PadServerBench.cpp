@@ -469,14 +469,7 @@ void faderStream(benchmark::State& state)
 {
     const int pads = static_cast<int>(state.range(0));
     const int linesPerPad = 200'000 / pads;
-    PadConfig::Control fader("FADER");
-    fader.kind = PadConfig::ControlKind::fader;
-    fader.title = "Fader";
-    PadConfig::ValueTarget target;
-    target.kind = PadConfig::ValueTarget::Kind::midiCC;
-    target.midi = PadConfig::MidiCC{1, 7};
-    fader.target = target;
-    ServerThread server(configuration(1 << 20, fader));
+    ServerThread server(configuration(1 << 20, midiFader()));
     const std::uint16_t port = server.port();
     std::vector<std::unique_ptr<LineClient>> owned;
     std::vector<LineClient*> clients;

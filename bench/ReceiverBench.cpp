@@ -603,14 +603,7 @@ PadConfig configuration(std::size_t bytes, const std::string& titleOfLast = "Las
     toggle.kind = PadConfig::ControlKind::toggle;
     toggle.title = "Light";
     first.controls.push_back(toggle);
-    PadConfig::Control fader("FADER");
-    fader.kind = PadConfig::ControlKind::fader;
-    fader.title = "Fader";
-    PadConfig::ValueTarget target;
-    target.kind = PadConfig::ValueTarget::Kind::midiCC;
-    target.midi = PadConfig::MidiCC{1, 7};
-    fader.target = target;
-    first.controls.push_back(fader);
+    first.controls.push_back(midiFader());
     PadConfig::Control named("TITLE");
     named.title = "";
     named.color = kTitleColor;
