@@ -16,6 +16,7 @@
 #include <QChildEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QTest>
 
 #include <map>
@@ -187,6 +188,52 @@ TEST_F(SettingsViewTest, AnEditDrawsAgainOnlyWhatItChanged)
         EXPECT_EQ(sidebar.rows()[2].name, QStringLiteral("Renamed"));
         EXPECT_EQ(paints.within(edited), 0);
     }
+}
+
+TEST_F(SettingsViewTest, TypingATitleDrawsItsTileAloneAndLeavingTheFieldKeepsItOnItsControl)
+{
+    for (int i = 0; i < 3; ++i)
+        model().newProfile();
+    view.sidebar().select("p1");
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    settle();
+    auto shownTile = [&](const std::string& id) -> ControlTile* {
+        for (ControlTile* tile : view.findChildren<ControlTile*>())
+            if (tile->isVisible() && tile->control().id == id)
+                return tile;
+        return nullptr;
+    };
+    ControlTile* edited = shownTile("btn-key");
+    ControlTile* other = shownTile("toggle");
+    ASSERT_TRUE(edited && other);
+    const std::string before = model().draft().findControl("btn-key")->title;
+
+    // Chosen on the canvas, then typed into the panel's title field, as a person does.
+    QTest::mouseClick(edited, Qt::LeftButton);
+    settle();
+    auto* title = view.findChild<QLineEdit*>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->isVisible());
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->end(false);
+    settle();
+    {
+        Paints paints;
+        QTest::keyClicks(title, "Cop");
+        settle();
+        EXPECT_GT(paints.within(edited), 0);
+        EXPECT_EQ(paints.within(other), 0);
+        for (const auto& row : view.sidebar().rows())
+            EXPECT_EQ(paints.within(view.sidebar().rowWidget(row.id)), 0) << row.id;
+    }
+
+    // Left by a click on another tile: the text stays on the control it was typed for.
+    QTest::mouseClick(other, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model().draft().findControl("btn-key")->title, before + "Cop");
+    EXPECT_NE(model().draft().findControl("toggle")->title, before + "Cop");
+    EXPECT_EQ(model().controlId(), std::optional<std::string>("toggle"));
 }
 
 TEST_F(SettingsViewTest, AHiddenWindowDoesNothingAndIsRightWhenShownAgain)
