@@ -5,8 +5,6 @@
 #include "model/Uuid.h"
 
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <algorithm>
 #include <limits>
@@ -32,8 +30,9 @@ std::vector<std::string> localIPv4Addresses(const std::vector<InterfaceAddress>&
 
 // ---- Session -------------------------------------------------------------------------------
 
-PadServer::Session::Session(SessionId id, QTcpSocket* connection, std::chrono::milliseconds now)
-    : id(id), connection(connection), connectedAt(now), lastSeen(now), peer_(connection->peerAddress())
+PadServer::Session::Session(SessionId id, PadConnection* connection, std::chrono::milliseconds now)
+    : id(id), connection(connection), connectedAt(now), lastSeen(now),
+      peer_(QString::fromStdString(connection->peerAddress()))
 {
 }
 
@@ -211,7 +210,7 @@ void PadServer::startListener()
         triedPreferredPort_ = true;
         port = setup_.preferredPort;
     }
-    auto listener = std::make_unique<QTcpServer>();
+    auto listener = std::make_unique<PadListener>(setup_.padSockets);
     connect(listener.get(), &QTcpServer::newConnection, this, &PadServer::accept);
     if (listener_)
         listener_->close();
@@ -298,42 +297,47 @@ bool PadServer::makeRoomFor(const Session& incoming)
 
 void PadServer::accept()
 {
-    while (QTcpSocket* socket = listener_->nextPendingConnection()) {
-        socket->setParent(nullptr);
-        auto session = std::make_shared<Session>(++lastSessionId_, socket, setup_.clock.now());
+    for (const std::intptr_t descriptor : listener_->takeAccepted()) {
+        auto* connection = new PadConnection(descriptor, setup_.padSockets);
+        auto session = std::make_shared<Session>(++lastSessionId_, connection, setup_.clock.now());
         if (!makeRoomFor(*session)) {
-            socket->abort();
-            socket->deleteLater();
+            delete connection;
             continue;
         }
-        setup_.padSockets.tune(socket->socketDescriptor());
-        // Read at most one chunk's worth ahead, so a pad cannot make this process buffer more.
-        socket->setReadBufferSize(kReadChunk);
+        setup_.padSockets.tune(descriptor);
         sessions_[session->id] = session;
         const SessionId id = session->id;
-        connect(socket, &QTcpSocket::readyRead, this, [this, id] {
+        connect(connection, &PadConnection::readyRead, this, [this, id] {
             auto it = sessions_.find(id);
             if (it != sessions_.end())
                 receive(it->second);
         });
-        // Queued: a close inside a handler must not end the session under that handler's feet.
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionEnded(id); }, Qt::QueuedConnection);
-        if (socket->bytesAvailable() > 0)
-            receive(session);
+        // Emitted on a later turn: a close inside a handler does not end the session under that
+        // handler's feet.
+        connect(connection, &PadConnection::disconnected, this, [this, id] { connectionEnded(id); });
     }
 }
 
 void PadServer::receive(const std::shared_ptr<Session>& session)
 {
-    QTcpSocket* socket = session->connection;
-    while (takeLines(session) && socket->bytesAvailable() > 0) {
-        QByteArray chunk = socket->read(kReadChunk);
-        if (chunk.isEmpty())
+    PadConnection* connection = session->connection;
+    if (!readBuffer_)
+        readBuffer_ = std::make_unique<char[]>(kReadChunk);
+    // A chunk at a time, each cut into lines before the next is read: a pad cannot make this
+    // process hold more than a chunk beyond its longest line.
+    bool more = true;
+    while (takeLines(session) && more) {
+        const std::size_t n = connection->read(readBuffer_.get(), kReadChunk);
+        if (n == 0)
             break;
+        more = n == static_cast<std::size_t>(kReadChunk); // a short read took all that waited
         session->lastSeen = setup_.clock.now();
         session->silent = false;
-        session->decoder.append(std::string_view(chunk.constData(), std::size_t(chunk.size())));
+        session->decoder.append(std::string_view(readBuffer_.get(), n));
     }
+    // Lines are not taken while the pad's edit is decoded away: its bytes wait in the kernel
+    // until applyDecoded reads on.
+    connection->pauseReading(session->editPending);
 }
 
 bool PadServer::takeLines(const std::shared_ptr<Session>& session)
@@ -462,14 +466,14 @@ void PadServer::cancel(Session& session)
     if (session.closing)
         return;
     session.closing = true;
-    QTcpSocket* socket = session.connection;
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
+    PadConnection* connection = session.connection;
+    if (!connection->isOpen()) {
         // Already gone: the end is handled through the queued disconnected signal, or here when
         // it was never connected.
         QMetaObject::invokeMethod(this, [this, id = session.id] { connectionEnded(id); }, Qt::QueuedConnection);
         return;
     }
-    socket->disconnectFromHost();
+    connection->disconnectFromHost();
     // A pad that reads nothing would hold the connection open forever.
     setup_.scheduler.schedule(kCloseGrace, [guard = QPointer<PadServer>(this), id = session.id] {
         if (!guard)
@@ -540,29 +544,27 @@ void PadServer::writeLine(Session& session, const QByteArray& line)
 {
     if (session.closing)
         return;
-    QTcpSocket* socket = session.connection;
-    // A short line goes straight to the socket while nothing waits before it: the socket class
-    // would arm and disarm its write watch for every line, which costs more than the write. A
-    // long one stays shared with the other pads rather than have its rest copied for each.
+    PadConnection* connection = session.connection;
+    if (!connection->isOpen())
+        return;
+    // A short line goes straight to the socket while nothing waits before it, without arming
+    // and disarming the write watch. A long one is queued shared with the other pads, never
+    // copied for each.
     std::size_t sent = 0;
-    if (line.size() <= kDirectLineBytes && socket->bytesToWrite() == 0
-        && socket->state() == QAbstractSocket::ConnectedState)
-        sent = setup_.padSockets.sendNow(socket->socketDescriptor(), line.constData(),
+    if (line.size() <= kDirectLineBytes && connection->bytesToWrite() == 0)
+        sent = setup_.padSockets.sendNow(connection->descriptor(), line.constData(),
                                          static_cast<std::size_t>(line.size()));
     if (sent == static_cast<std::size_t>(line.size()))
         return;
-    // A line of a chunk's size or more is kept by reference, so pads share one copy of it.
-    socket->write(sent == 0 ? line : line.sliced(static_cast<qsizetype>(sent)));
-    if (socket->bytesToWrite() > kMaxUnsentBytes) {
+    connection->write(sent == 0 ? line : line.sliced(static_cast<qsizetype>(sent)));
+    if (connection->bytesToWrite() > kMaxUnsentBytes) {
         // The pad reads nothing; waiting for it to drain would only grow the buffer.
         session.closing = true;
-        socket->abort();
+        connection->abort();
         return;
     }
-    // Out now, not after the handler's activity line and the rest of its turn. A long line is
-    // written as each socket takes it, on the event loop, between the other pads' turns.
-    if (line.size() <= kDirectLineBytes)
-        socket->flush();
+    // A long line is written as each socket takes it, on the event loop, between the other
+    // pads' turns.
 }
 
 QByteArray PadServer::lineBytes(std::string line)

@@ -9,6 +9,7 @@
 #include "control/SessionId.h"
 #include "control/SystemControl.h"
 #include "core/ActivityLog.h"
+#include "core/PadConnection.h"
 #include "core/PairingStore.h"
 #include "model/ConfigStore.h"
 #include "model/HostEvent.h"
@@ -47,8 +48,6 @@
 #include <string>
 #include <vector>
 
-class QTcpServer;
-class QTcpSocket;
 
 namespace corvane {
 
@@ -153,7 +152,7 @@ public:
     class Session {
     public:
         const SessionId id; // never reused within the process
-        QTcpSocket* const connection;
+        PadConnection* const connection;
         std::string name = "iPhone";
         PadWire::LineDecoder decoder;
         std::int64_t version = 1;
@@ -175,7 +174,7 @@ public:
         // the connection is read or handled until it is, so its messages keep their order.
         bool editPending = false;
 
-        Session(SessionId id, QTcpSocket* connection, std::chrono::milliseconds now);
+        Session(SessionId id, PadConnection* connection, std::chrono::milliseconds now);
         // The peer's address as text ("192.168.1.5", "fe80::1"; an IPv4 peer of the dual-stack
         // listener in its IPv4 form), "?" when there is none.
         std::string remoteHost() const;
@@ -369,7 +368,8 @@ private:
     std::unique_ptr<SystemControl> system_;
     std::unique_ptr<ActionRunner> runner_;
 
-    std::unique_ptr<QTcpServer> listener_;
+    std::unique_ptr<PadListener> listener_;
+    std::unique_ptr<char[]> readBuffer_; // one chunk, for whichever pad is read
     std::map<SessionId, std::shared_ptr<Session>> sessions_;
     SessionId lastSessionId_ = 0;
     std::optional<std::string> hostId_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace corvane {
 
@@ -16,6 +17,20 @@ public:
     // Any failure gives 0 and is left for the connection to find on its own write. Only for a
     // connection with nothing queued, so the bytes keep their order.
     virtual std::size_t sendNow(std::intptr_t descriptor, const char* data, std::size_t size) = 0;
+
+    struct Received {
+        std::size_t bytes = 0; // read into the buffer
+        bool ended = false;    // the peer closed, or the connection failed: nothing more comes
+    };
+    // Reads what waits, up to `size` bytes, without waiting.
+    virtual Received receiveNow(std::intptr_t descriptor, char* data, std::size_t size) = 0;
+    struct Peer {
+        std::string address; // numeric ("192.168.1.5", "::ffff:127.0.0.1"); empty when unknown
+        std::uint16_t port = 0;
+    };
+    virtual Peer peer(std::intptr_t descriptor) = 0;
+    // Gives the descriptor back; anything unsent is dropped.
+    virtual void close(std::intptr_t descriptor) = 0;
 };
 
 } // namespace corvane

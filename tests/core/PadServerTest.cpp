@@ -248,8 +248,7 @@ TEST_F(PadServerTest, AcceptedSocketsAreTuned)
     auto s = session();
     ASSERT_TRUE(s);
     // What the options do to a socket is the backend's test.
-    EXPECT_EQ(h.padSockets.tuned, std::vector<std::intptr_t>{s->connection->socketDescriptor()});
-    EXPECT_EQ(s->connection->readBufferSize(), PadServer::kReadChunk);
+    EXPECT_EQ(h.padSockets.tuned, std::vector<std::intptr_t>{s->connection->descriptor()});
     EXPECT_EQ(s->remoteHost(), "127.0.0.1");
     EXPECT_TRUE(s->isLocal());
 }
@@ -289,8 +288,12 @@ TEST_F(PadServerTest, LinesASocketTakesInPartsOrLaterArriveWholeAndInOrder)
     EXPECT_EQ(lines[3].size(), lines[4].size() - 5 + (8u << 20));
     EXPECT_EQ(lines[4], R"({"kind":"editRejected","message":"after"})");
     // With the queue empty again, a line goes straight out.
+    ASSERT_EQ(s->connection->bytesToWrite(), 0);
+    const int sendsAfterQueue = h.padSockets.sends;
     h.inside().send(*s, message("again"));
-    EXPECT_EQ(h.padSockets.sends, sendsBefore + 1);
+    EXPECT_EQ(h.padSockets.sends, sendsAfterQueue + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad.lines().size() >= 6; }, 10000));
+    EXPECT_EQ(pad.lines()[5], R"({"kind":"editRejected","message":"again"})");
 }
 
 TEST_F(PadServerTest, ThePreferredPortTakenGivesAListenerOnAnotherPortThreeSecondsLater)

@@ -182,3 +182,42 @@ TEST(LinuxPadSockets, SendNowTakesWhatFitsAndNothingFromAClosedPeer)
     }
     EXPECT_EQ(taken, 0u);
 }
+
+// Reads never wait; the end of the peer is told apart from nothing to read. The peer's address
+// and port are the ones the client connected from.
+TEST(LinuxPadSockets, ReceiveNowAndThePeer)
+{
+    Connection c;
+    ASSERT_TRUE(c.accepted);
+    LinuxPadSockets sockets;
+    // Taken from the socket class, whose own reading would race ours.
+    const int fd = ::dup(static_cast<int>(c.accepted->socketDescriptor()));
+    c.accepted->abort();
+
+    ASSERT_TRUE(c.client.state() == QAbstractSocket::ConnectedState || c.client.waitForConnected(5000));
+    const auto peer = sockets.peer(fd);
+    EXPECT_EQ(QHostAddress(QString::fromStdString(peer.address)).toIPv4Address(), QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+    EXPECT_EQ(peer.port, c.client.localPort());
+
+    char buffer[16];
+    auto r = sockets.receiveNow(fd, buffer, sizeof buffer);
+    EXPECT_EQ(r.bytes, 0u);
+    EXPECT_FALSE(r.ended);
+
+    c.client.write("ping\n");
+    ASSERT_TRUE(c.client.waitForBytesWritten(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        r = sockets.receiveNow(fd, buffer, sizeof buffer);
+        return r.bytes > 0 || r.ended;
+    }, 5000));
+    EXPECT_EQ(std::string(buffer, r.bytes), "ping\n");
+    EXPECT_FALSE(r.ended);
+
+    c.client.disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        r = sockets.receiveNow(fd, buffer, sizeof buffer);
+        return r.ended;
+    }, 5000));
+    EXPECT_EQ(r.bytes, 0u);
+    sockets.close(fd);
+}

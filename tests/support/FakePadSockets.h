@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvane::test {
 
@@ -29,6 +31,32 @@ public:
         while (n < 0 && errno == EINTR);
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
+
+    // Reads, addresses and closing are the real ones.
+    Received receiveNow(std::intptr_t descriptor, char* data, std::size_t size) override
+    {
+        ssize_t n;
+        do
+            n = ::recv(static_cast<int>(descriptor), data, size, MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n >= 0)
+            return {static_cast<std::size_t>(n), n == 0 && size > 0};
+        return {0, errno != EAGAIN && errno != EWOULDBLOCK};
+    }
+    Peer peer(std::intptr_t descriptor) override
+    {
+        sockaddr_in6 a{};
+        socklen_t length = sizeof a;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return {};
+        if (a.sin6_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+            return {::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text), ntohs(v4->sin_port)};
+        }
+        return {::inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text), ntohs(a.sin6_port)};
+    }
+    void close(std::intptr_t descriptor) override { ::close(static_cast<int>(descriptor)); }
 
     std::vector<std::intptr_t> tuned;
     std::size_t takeAtMost = static_cast<std::size_t>(-1);

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 
+#include <arpa/inet.h>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -33,6 +36,48 @@ std::size_t LinuxPadSockets::sendNow(std::intptr_t descriptor, const char* data,
         n = ::send(static_cast<int>(descriptor), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+PadSockets::Received LinuxPadSockets::receiveNow(std::intptr_t descriptor, char* data, std::size_t size)
+{
+    ssize_t n;
+    do
+        n = ::recv(static_cast<int>(descriptor), data, size, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n > 0)
+        return {static_cast<std::size_t>(n), false};
+    if (n == 0)
+        return {0, size > 0};
+    return {0, errno != EAGAIN && errno != EWOULDBLOCK};
+}
+
+PadSockets::Peer LinuxPadSockets::peer(std::intptr_t descriptor)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* raw = nullptr;
+    std::uint16_t port = 0;
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        raw = &v4->sin_addr;
+        port = ntohs(v4->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        raw = &v6->sin6_addr;
+        port = ntohs(v6->sin6_port);
+    }
+    if (!raw || !::inet_ntop(address.ss_family, raw, text, sizeof text))
+        return {};
+    return {text, port};
+}
+
+void LinuxPadSockets::close(std::intptr_t descriptor)
+{
+    // Not retried on EINTR: the descriptor is released either way on Linux.
+    ::close(static_cast<int>(descriptor));
 }
 
 } // namespace corvane
