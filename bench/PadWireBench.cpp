@@ -1,5 +1,6 @@
 // Line framing speed: a long line arriving in many chunks must cost time linear in its length
-// (each byte searched once), and short lines should decode quickly.
+// (each byte searched once), and short lines should decode quickly. Also the status line that
+// every press sends.
 #include "model/PadWire.h"
 
 #include <benchmark/benchmark.h>
@@ -35,5 +36,30 @@ void shortLines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(shortLines);
+
+// The status line a toggle press sends: through a Json tree (as every message is written without
+// a writer of its own) against the direct writer.
+HostMessage togglePush()
+{
+    HostMessage m{HostMessage::Kind::status};
+    m.status = StatusMap{{"toggle.8C1F0E2A-6B4D-4C3B-9E55-0A1B2C3D4E5F", {true, std::nullopt, std::nullopt}}};
+    return m;
+}
+
+void statusLineThroughTree(benchmark::State& state)
+{
+    const HostMessage m = togglePush();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QByteArray::fromStdString(PadWire::internal::treeLine(m)));
+}
+BENCHMARK(statusLineThroughTree);
+
+void statusLineDirect(benchmark::State& state)
+{
+    const HostMessage m = togglePush();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PadWire::encodeLineBytes(m));
+}
+BENCHMARK(statusLineDirect);
 
 } // namespace

@@ -598,7 +598,7 @@ void PadServer::broadcast(const HostMessage& message, const std::optional<HostEv
             continue;
         if (s->version >= 2) {
             if (line.isEmpty())
-                line = lineBytes(PadWire::encodeLine(message));
+                line = PadWire::encodeLineBytes(message);
             writeLine(*s, line);
         } else if (legacy) {
             if (legacyLine.isEmpty())

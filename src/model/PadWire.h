@@ -25,6 +25,9 @@ inline constexpr std::int64_t kAuthorisedLimit = 16'777'216;
 // A message to a protocol-2 pad as one compact line. A message that cannot be written as JSON
 // (a number that is not finite) becomes a lone line feed.
 std::string encodeLine(const HostMessage& message);
+// The same line as the bytes handed to a socket. The status push, sent after every press, is
+// written straight into them without a Json tree in between.
+QByteArray encodeLineBytes(const HostMessage& message);
 // The same for a protocol-1 pad.
 std::string encodeLegacyLine(const HostEvent& event);
 // An encoded message as the bytes of one line; a value that cannot be written gives a lone line
@@ -142,5 +145,11 @@ struct BasicLineDecoder {
 };
 
 using LineDecoder = BasicLineDecoder<PadEvent>;
+
+namespace internal {
+// Every message through its Json tree, as encodeLine writes those it has no direct writer for;
+// the direct writers must give the same bytes.
+std::string treeLine(const HostMessage& message);
+} // namespace internal
 
 } // namespace corvane::PadWire

@@ -193,6 +193,64 @@ TEST(PadWireEncode, AnUnencodableMessageIsALoneLineFeed)
     EXPECT_EQ(Json::parse(line)["name"], "ab\uFFFD");
 }
 
+// The status push is written without a Json tree; whatever it holds, its bytes are the tree's.
+TEST(PadWireEncode, AStatusLineIsWrittenAsItsTreeWouldBe)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto on = [](bool b) { return StatusValue{b, std::nullopt, std::nullopt}; };
+    const auto value = [](double v) { return StatusValue{std::nullopt, v, std::nullopt}; };
+    const auto text = [](std::string t) { return StatusValue{std::nullopt, std::nullopt, std::move(t)}; };
+    struct Case {
+        const char* what;
+        StatusMap status;
+    };
+    const std::vector<Case> cases{
+        {"no entries", {}},
+        {"switches", {{"obs.recording", on(true)}, {"obs.streaming", on(false)}}},
+        {"an entry that is gone", {{"system.volume", {}}}},
+        {"all three fields", {{"system.volume", {true, 50.0, "50%"}}, {"m", {false, 0.25, ""}}}},
+        {"two of three", {{"a", {std::nullopt, 1.0, "x"}}, {"b", {true, std::nullopt, "y"}}, {"c", {false, 2.0, {}}}}},
+        {"whole numbers", {{"a", value(0)}, {"b", value(50)}, {"c", value(100)}, {"d", value(-3)}, {"e", value(1e15)}}},
+        {"fractions", {{"a", value(0.5)}, {"b", value(0.1)}, {"c", value(1.0 / 3)}, {"d", value(-2.75)}}},
+        {"tiny", {{"a", value(1e-5)}, {"b", value(0.0001)}, {"c", value(1e-7)}, {"d", value(5e-324)}, {"e", value(2.2250738585072014e-308)}}},
+        {"huge", {{"a", value(1e16)}, {"b", value(1e17)}, {"c", value(123456789012345678.0)}, {"d", value(1.7976931348623157e308)}, {"e", value(-1e300)}}},
+        {"negative zero", {{"a", value(-0.0)}}},
+        {"quotes and backslashes", {{"a", text("say \"hi\"")}, {"b", text("C:\\dir\\")}, {"c", text("\\\"")}}},
+        {"control characters", {{"a", text("\b\t\n\f\r")}, {"b", text(std::string("\x00\x01\x1f\x7f", 4))}}},
+        {"Japanese", {{"scene", text("シーン 1 — 配信中")}, {"emoji", text("🎙️")}}},
+        {"not UTF-8", {{"a", text("ab\xFF")}, {"b", text("\xE3\x81")}, {"c", text("\xC0\xAF")}, {"d", text("\xED\xA0\x80x")}, {"e", text("\xF4\x90\x80\x80")}}},
+        {"odd keys", {{"", on(true)}, {"a\"b", on(true)}, {"a\\b", on(true)}, {"\x01\n", on(true)}, {"キー", on(true)}, {"\xFF", on(true)}, {"Z", on(true)}, {"a", on(true)}, {"a.b", on(true)}, {"\x7f", on(true)}}},
+        {"not finite", {{"a", value(std::nan(""))}}},
+        {"infinite among others", {{"a", on(true)}, {"b", value(inf)}, {"c", text("x")}}},
+        {"minus infinity", {{"z", value(-inf)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostMessage message{HostMessage::Kind::status};
+        message.status = c.status;
+        const std::string tree = PadWire::internal::treeLine(message);
+        EXPECT_EQ(PadWire::encodeLine(message), tree);
+        EXPECT_EQ(PadWire::encodeLineBytes(message).toStdString(), tree);
+    }
+
+    // The tree's own text, so that the comparison above is not between two wrong answers.
+    HostMessage message{HostMessage::Kind::status};
+    message.status = StatusMap{{"v", {true, 1e-5, "a\"\x01"}}, {"g", {}}, {"n", value(50)}};
+    EXPECT_EQ(PadWire::encodeLine(message),
+              "{\"kind\":\"status\",\"status\":{\"g\":{},\"n\":{\"value\":50.0},"
+              "\"v\":{\"on\":true,\"text\":\"a\\\"\\u0001\",\"value\":1e-05}}}\n");
+
+    // Other messages that carry status entries are not status pushes and keep all they hold.
+    HostMessage named = message;
+    named.hostId = "0F0E";
+    HostMessage other = message;
+    other.kind = HostMessage::Kind::hello;
+    for (const auto& m : {named, other}) {
+        EXPECT_EQ(PadWire::encodeLine(m), PadWire::internal::treeLine(m));
+        EXPECT_EQ(PadWire::encodeLineBytes(m).toStdString(), PadWire::internal::treeLine(m));
+    }
+}
+
 } // namespace
 
 // A reader that stops between lines finds the rest in order later; the room a long line took is
