@@ -25,6 +25,12 @@ std::optional<std::string> readWholeFile(const std::string& path)
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access, std::string* error)
 {
+    return writeFileAtomically(path, std::vector<std::string_view>{bytes}, access, error);
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& pieces, FileAccess access,
+                         std::string* error)
+{
     QFileInfo info(q(path));
     QDir().mkpath(info.absolutePath()); // a failure shows up when the file is opened
     QSaveFile file(info.absoluteFilePath());
@@ -39,9 +45,11 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAc
     // Set on the temporary file, so the replaced file never exists with wider access.
     if (access == FileAccess::ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fail();
-    auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size)
-        return fail();
+    for (const auto piece : pieces) {
+        const auto size = static_cast<qint64>(piece.size());
+        if (file.write(piece.data(), size) != size)
+            return fail();
+    }
     if (!file.commit()) {
         if (error)
             *error = file.errorString().toStdString();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -18,6 +19,9 @@ std::optional<std::string> readWholeFile(const std::string& path);
 enum class FileAccess { ordinary, ownerOnly };
 bool writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access = FileAccess::ordinary,
                          std::string* error = nullptr);
+// The same for content in pieces, written one after another.
+bool writeFileAtomically(const std::string& path, const std::vector<std::string_view>& pieces,
+                         FileAccess access = FileAccess::ordinary, std::string* error = nullptr);
 
 // "YYYYMMDD-HHMMSS" of a moment in local time, for names of set-aside files.
 std::string fileStamp(std::chrono::system_clock::time_point when);

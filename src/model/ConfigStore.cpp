@@ -3,6 +3,7 @@
 #include "model/AtomicFile.h"
 #include "model/JsonWriter.h"
 #include "model/PadWire.h"
+#include "model/Parallel.h"
 #include "model/Uuid.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <future>
+#include <initializer_list>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -90,34 +92,112 @@ void ConfigStore::load()
 
 namespace {
 
-// The config message for pads, {"config": …, "kind": "config"}, with its line feed; written
-// straight from the records with no JSON tree in between.
-QByteArray lineOf(const PadConfig& document, std::size_t expected = 0)
+// The config message for pads, {"config": …, "kind": "config"}, with its line feed, in parts as
+// PadConfig::writePart makes them.
+void writeLinePart(json::Writer& out, const PadConfig& document, std::size_t from, std::size_t to, bool head, bool tail)
 {
-    QByteArray line;
-    line.reserve(static_cast<qsizetype>(expected));
-    {
-        json::TextWriter<QByteArray> out(line, json::TextWriter<QByteArray>::Style::compact);
+    if (head) {
         out.beginObject();
         out.key("config");
-        document.write(out);
+    }
+    document.writePart(out, from, to, head, tail);
+    if (tail) {
         json::enumField(out, "kind", HostMessage::Kind::config);
         out.endObject();
     }
-    line.append('\n');
+}
+
+// Written straight from the records with no JSON tree in between; a part after the first goes on
+// inside the profiles of the config inside the message.
+QByteArray linePart(const PadConfig& document, std::size_t from, std::size_t to, bool head, bool tail,
+                    std::size_t expected = 0)
+{
+    using Writer = json::TextWriter<QByteArray>;
+    QByteArray line;
+    line.reserve(static_cast<qsizetype>(expected));
+    {
+        std::optional<Writer> out;
+        if (head)
+            out.emplace(line, Writer::Style::compact);
+        else
+            out.emplace(line, Writer::Style::compact, std::initializer_list<bool>{true, true, false});
+        writeLinePart(*out, document, from, to, head, tail);
+    }
+    if (tail)
+        line.append('\n');
     return line;
 }
 
-std::string fileTextOf(const PadConfig& document, std::size_t expected)
+// The file's text: pretty, keys sorted, with a line feed at the end; in parts likewise.
+std::string filePart(const PadConfig& document, std::size_t from, std::size_t to, bool head, bool tail,
+                     std::size_t expected = 0)
 {
+    using Writer = json::TextWriter<std::string>;
     std::string text;
     text.reserve(expected);
     {
-        json::TextWriter<std::string> out(text, json::TextWriter<std::string>::Style::pretty);
-        document.write(out);
+        std::optional<Writer> out;
+        if (head)
+            out.emplace(text, Writer::Style::pretty);
+        else
+            out.emplace(text, Writer::Style::pretty, std::initializer_list<bool>{true, false});
+        document.writePart(*out, from, to, head, tail);
     }
-    text += '\n';
+    if (tail)
+        text += '\n';
     return text;
+}
+
+template <typename Buffer>
+Buffer joined(const std::vector<Buffer>& parts)
+{
+    std::size_t size = 0;
+    for (const auto& part : parts)
+        size += static_cast<std::size_t>(part.size());
+    Buffer whole;
+    whole.reserve(static_cast<decltype(whole.size())>(size));
+    for (const auto& part : parts)
+        whole.append(part);
+    return whole;
+}
+
+// Documents with fewer controls than this at the top of their pages are written on one thread.
+constexpr std::size_t kParallelControls = 4096;
+
+// Where a large document is cut into runs of profiles of about equal size, so that each run's part
+// of a text can be written on a thread of its own; none when it is written whole on one thread.
+std::optional<std::vector<std::size_t>> partsOf(const PadConfig& document, std::size_t threads)
+{
+    std::vector<std::size_t> weights;
+    std::size_t controls = 0;
+    weights.reserve(document.profiles.size());
+    for (const auto& profile : document.profiles) {
+        std::size_t weight = 1;
+        for (const auto& page : profile.pages)
+            weight += 1 + page.controls.size();
+        weights.push_back(weight);
+        controls += weight;
+    }
+    if (controls < kParallelControls || threads < 2 || weights.size() < 2)
+        return std::nullopt;
+    return parallel::split(weights, threads * 2);
+}
+
+std::string filePartOf(const PadConfig& document, const std::vector<std::size_t>& bounds, std::size_t r)
+{
+    return filePart(document, bounds[r], bounds[r + 1], r == 0, r + 2 == bounds.size());
+}
+
+QByteArray linePartOf(const PadConfig& document, const std::vector<std::size_t>& bounds, std::size_t r)
+{
+    return linePart(document, bounds[r], bounds[r + 1], r == 0, r + 2 == bounds.size());
+}
+
+void writeWhole(ConfigStore::Prepared& p, std::size_t lineBytes)
+{
+    const std::size_t all = p.document.profiles.size();
+    p.line = linePart(p.document, 0, all, true, true, lineBytes);
+    p.fileText = filePart(p.document, 0, all, true, true, static_cast<std::size_t>(p.line.size()) * 3 / 2);
 }
 
 } // namespace
@@ -125,9 +205,28 @@ std::string fileTextOf(const PadConfig& document, std::size_t expected)
 ConfigStore::Prepared ConfigStore::prepare(PadConfig document)
 {
     Prepared p;
-    p.line = lineOf(document);
-    p.fileText = fileTextOf(document, static_cast<std::size_t>(p.line.size()) * 3 / 2);
     p.document = std::move(document);
+    const std::size_t threads = parallel::threads();
+    const auto bounds = partsOf(p.document, threads);
+    if (!bounds) {
+        writeWhole(p, 0);
+        return p;
+    }
+    const std::size_t parts = bounds->size() - 1;
+    std::vector<std::string> fileParts(parts);
+    std::vector<QByteArray> lineParts(parts);
+    parallel::forEach(2 * parts, threads, [&](std::size_t i) {
+        if (i < parts)
+            fileParts[i] = filePartOf(p.document, *bounds, i);
+        else
+            lineParts[i - parts] = linePartOf(p.document, *bounds, i - parts);
+    });
+    parallel::forEach(2, 2, [&](std::size_t i) {
+        if (i == 0)
+            p.fileText = joined(fileParts);
+        else
+            p.line = joined(lineParts);
+    });
     return p;
 }
 
@@ -135,13 +234,43 @@ ConfigStore::Prepared ConfigStore::prepareStaged(PadConfig document, const std::
 {
     Prepared p;
     p.document = std::move(document);
-    // Both threads only read the document; each writes its own member. The line stays with the
-    // stored document, the file's text goes once it is written: it is made on this thread, whose
-    // heap is the one trimmed afterwards.
-    auto lineSide = std::async(std::launch::async, [&p, lineBytes] { p.line = lineOf(p.document, lineBytes); });
-    p.fileText = fileTextOf(p.document, 0);
-    stage(p, file);
-    lineSide.get();
+    const std::size_t threads = parallel::threads();
+    const auto bounds = partsOf(p.document, threads);
+    if (!bounds) {
+        writeWhole(p, lineBytes);
+        stage(p, file);
+        return p;
+    }
+    // The file's text first, on every thread: writing and syncing it takes longest. The pads'
+    // line is written meanwhile, and the file's text is put together for the record.
+    const std::size_t parts = bounds->size() - 1;
+    std::vector<std::string> fileParts(parts);
+    parallel::forEach(parts, threads, [&](std::size_t i) { fileParts[i] = filePartOf(p.document, *bounds, i); });
+    std::vector<QByteArray> lineParts(parts);
+    auto rest = [&] {
+        parallel::forEach(parts + 1, threads - 1, [&](std::size_t i) {
+            if (i < parts)
+                lineParts[i] = linePartOf(p.document, *bounds, i);
+            else
+                p.fileText = joined(fileParts);
+        });
+        p.line = joined(lineParts);
+    };
+    std::future<void> aside;
+    try {
+        aside = std::async(std::launch::async, rest);
+    } catch (const std::system_error&) {
+        // No thread to be had: after the file.
+    }
+    std::vector<std::string_view> pieces(fileParts.begin(), fileParts.end());
+    std::string staged = file + ".incoming-" + newUuid();
+    const bool written = writeFileAtomically(staged, pieces);
+    if (aside.valid())
+        aside.get();
+    else
+        rest();
+    if (written)
+        p.stagedFile = std::move(staged);
     return p;
 }
 

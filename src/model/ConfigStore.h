@@ -60,7 +60,8 @@ public:
     std::size_t fileSize() const { return fileSize_; }
 
     // A document with the two texts it is stored and sent as. Making one is a pure function of
-    // the document, so large ones can be made away from the event loop.
+    // the document, so large ones can be made away from the event loop; a large one's texts are
+    // written in parts on several threads.
     struct Prepared {
         PadConfig document;
         std::string fileText; // pretty, keys sorted, as the file holds it
@@ -73,8 +74,8 @@ public:
     // Writes a prepared document's file text next to `file` ahead of storing it, so that the
     // slow part of a large write can run away from the event loop. Any thread.
     static void stage(Prepared& prepared, const std::string& file);
-    // prepare and stage in one, for large documents: the file's text is written and synced while
-    // a second thread writes the pads' line, about `lineBytes` long (room for it is taken at once).
+    // prepare and stage in one, for large documents. The pads' line is about `lineBytes` long
+    // (room for it is taken at once when it is written on one thread).
     static Prepared prepareStaged(PadConfig document, const std::string& file, std::size_t lineBytes);
     // Removes what stage wrote when the document is not going to be stored.
     static void discard(Prepared& prepared);

@@ -6,9 +6,11 @@
 #include "model/Enum.h"
 #include "model/Json.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 #include <cstdint>
 #include <optional>
@@ -42,6 +44,13 @@ class TextWriter final : public Writer {
 public:
     enum class Style { compact, pretty };
     TextWriter(Buffer& out, Style style) : out_(out), pretty_(style == Style::pretty) {}
+    // Continues a text that another writer began: inside these containers, outermost first (true
+    // for an object), each already holding a value, with nothing written after its last one.
+    TextWriter(Buffer& out, Style style, std::initializer_list<bool> within) : TextWriter(out, style)
+    {
+        for (const bool object : within)
+            levels_.push_back(Level{object, false});
+    }
     ~TextWriter() override { flush(); }
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -144,9 +153,17 @@ private:
 
     void newline(std::size_t depth)
     {
-        put("\n", 1);
-        for (std::size_t i = 0; i < depth; ++i)
-            put("  ", 2);
+        // The line feed and the indent in one piece (most of the time).
+        static constexpr std::string_view kIndent = "\n"
+                                                    "                                "
+                                                    "                                ";
+        constexpr std::size_t kLevels = (kIndent.size() - 1) / 2;
+        std::size_t levels = std::min(depth, kLevels);
+        put(kIndent.data(), 1 + 2 * levels);
+        for (depth -= levels; depth > 0; depth -= levels) {
+            levels = std::min(depth, kLevels);
+            put(kIndent.data() + 1, 2 * levels);
+        }
     }
 
     // Before a member's name, or an array's element.

@@ -1,7 +1,10 @@
 #include "model/PadConfig.h"
 
 #include "model/JsonWriter.h"
+#include "model/Parallel.h"
 #include "model/Uuid.h"
+
+#include <iterator>
 
 namespace corvane {
 
@@ -445,6 +448,43 @@ void PadConfig::Profile::write(Writer& out) const
 // Document
 
 namespace {
+std::vector<PadConfig::Profile> readProfiles(const Json& v)
+{
+    return requiredList<PadConfig::Profile>(v, "profiles", [](const Json& p) { return PadConfig::Profile::decode(p); });
+}
+
+// A large document's scenes are read on several threads, each a run of them; nothing is kept when
+// any of them breaks a rule.
+std::vector<PadConfig::Profile> readProfiles(const json::Node& v)
+{
+    constexpr std::size_t kParallelValues = 1 << 16;
+    const json::Node& list = requiredMember(v, "profiles");
+    auto readOne = [](const json::Node& p) { return PadConfig::Profile::decode(p); };
+    if (!list.is_array() || static_cast<std::size_t>(list.next() - &list) < kParallelValues)
+        return toList<PadConfig::Profile>(list, readOne);
+    std::vector<const json::Node*> items;
+    std::vector<std::size_t> weights;
+    items.reserve(list.size());
+    weights.reserve(list.size());
+    for (const auto& p : list) {
+        items.push_back(&p);
+        weights.push_back(static_cast<std::size_t>(p.next() - &p));
+    }
+    const std::size_t threads = parallel::threads();
+    const auto bounds = parallel::split(weights, threads * 4);
+    std::vector<std::vector<PadConfig::Profile>> runs(bounds.size() - 1);
+    parallel::forEach(runs.size(), threads, [&](std::size_t r) {
+        runs[r].reserve(bounds[r + 1] - bounds[r]);
+        for (std::size_t i = bounds[r]; i < bounds[r + 1]; ++i)
+            runs[r].push_back(readOne(*items[i]));
+    });
+    std::vector<PadConfig::Profile> profiles;
+    profiles.reserve(items.size());
+    for (auto& run : runs)
+        std::move(run.begin(), run.end(), std::back_inserter(profiles));
+    return profiles;
+}
+
 template <typename V>
 PadConfig readConfig(const V& v)
 {
@@ -457,7 +497,7 @@ PadConfig readConfig(const V& v)
     c.revision = requiredInt(v, "revision");
     c.autoSwitch = requiredBool(v, "autoSwitch");
     c.defaultProfileId = optionalString(v, "defaultProfileId");
-    c.profiles = requiredList<PadConfig::Profile>(v, "profiles", [](const V& p) { return PadConfig::Profile::decode(p); });
+    c.profiles = readProfiles(v);
     return c;
 }
 } // namespace
@@ -468,13 +508,26 @@ Json PadConfig::encode() const { return tree(*this); }
 
 void PadConfig::write(Writer& out) const
 {
-    out.beginObject();
-    field(out, "autoSwitch", autoSwitch);
-    optionalField(out, "defaultProfileId", defaultProfileId);
-    recordList(out, "profiles", profiles);
-    field(out, "revision", revision);
-    field(out, "schemaVersion", schemaVersion);
-    out.endObject();
+    writePart(out, 0, profiles.size(), true, true);
+}
+
+void PadConfig::writePart(Writer& out, std::size_t from, std::size_t to, bool head, bool tail) const
+{
+    if (head) {
+        out.beginObject();
+        field(out, "autoSwitch", autoSwitch);
+        optionalField(out, "defaultProfileId", defaultProfileId);
+        out.key("profiles");
+        out.beginArray();
+    }
+    for (std::size_t i = from; i < to; ++i)
+        profiles[i].write(out);
+    if (tail) {
+        out.endArray();
+        field(out, "revision", revision);
+        field(out, "schemaVersion", schemaVersion);
+        out.endObject();
+    }
 }
 
 const PadConfig::Control* findControl(const std::vector<PadConfig::Control>& controls, const std::string& id)

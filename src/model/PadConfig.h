@@ -232,6 +232,10 @@ struct PadConfig {
     static PadConfig decode(const json::Node& v);
     Json encode() const;
     void write(json::Writer& out) const;
+    // One part of what write() writes, so that a large document can be written on several
+    // threads: the part with `head` begins the document, the one with `tail` ends it, and each
+    // writes profiles [from, to). A part without the head follows at least one profile.
+    void writePart(json::Writer& out, std::size_t from, std::size_t to, bool head, bool tail) const;
 };
 
 // The first control with that id in a list and its descendants (depth-first, pre-order).

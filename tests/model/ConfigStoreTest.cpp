@@ -291,6 +291,96 @@ TEST_F(ConfigStoreTest, LargeDocumentsLetGoOfAreHandedOnWhole)
     EXPECT_EQ(store->config().profiles[0].name, "Small");
 }
 
+// Scenes of many controls, each different: folders, escapes and non-ASCII text, scenes without
+// pages, so that any part boundary that drops or doubles a separator shows.
+PadConfig manyScenes(int scenes, int controlsPerPage)
+{
+    PadConfig config;
+    config.revision = 3;
+    config.autoSwitch = true;
+    config.defaultProfileId = "S1";
+    int n = 0;
+    for (int s = 0; s < scenes; ++s) {
+        PadConfig::Profile profile("S" + std::to_string(s));
+        profile.name = "シーン \"" + std::to_string(s) + "\"\n";
+        if (s % 7 == 3) {
+            config.profiles.push_back(std::move(profile)); // no pages, no apps
+            continue;
+        }
+        profile.apps = {"app" + std::to_string(s)};
+        for (int g = 0; g < 2; ++g) {
+            PadConfig::Page page("G" + std::to_string(s) + "-" + std::to_string(g));
+            page.name = std::to_string(g);
+            for (int i = 0; i < controlsPerPage; ++i, ++n) {
+                PadConfig::Control c("C" + std::to_string(n));
+                c.title = n % 5 == 0 ? "タイトル\t" + std::to_string(n) : "B" + std::to_string(n);
+                PadConfig::Action a;
+                a.kind = PadConfig::ActionKind::shortcut;
+                a.keys = PadConfig::KeyStroke{static_cast<std::uint16_t>(n % 100), {PadModifier::command}};
+                c.action = a;
+                if (n % 11 == 0) {
+                    c.kind = PadConfig::ControlKind::folder;
+                    c.children = std::vector<PadConfig::Control>{PadConfig::Control("K" + std::to_string(n))};
+                }
+                page.controls.push_back(std::move(c));
+            }
+            if (g == 0)
+                page.layouts.push_back(PadConfig::Layout{PadConfig::DeviceClass::phonePortrait, 3, 4, {{"C0", 0, 0, 2, 1}}});
+            profile.pages.push_back(std::move(page));
+        }
+        config.profiles.push_back(std::move(profile));
+    }
+    return config;
+}
+
+// Where two long texts first differ, with a little of each from there; empty when they are equal.
+std::string difference(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return {};
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    return "at " + std::to_string(at) + ": «" + std::string(a.substr(from, 80)) + "» vs «" + std::string(b.substr(from, 80))
+        + "»";
+}
+
+// A large document is written and read in parts on several threads: the texts are the bytes the
+// whole-document writers give, and what is read back is the same document.
+TEST_F(ConfigStoreTest, LargeDocumentsWrittenAndReadInPartsAreTheSameBytes)
+{
+    PadConfig large = manyScenes(60, 90); // over 9,000 controls, read back from over 100,000 values
+    Json message = Json::object();
+    message["config"] = large.encode();
+    message["kind"] = "config";
+    const std::string pretty = json::dumpPretty(large.encode()) + "\n";
+    const std::string compact = json::dumpCompact(message) + "\n";
+
+    const auto prepared = ConfigStore::prepare(large);
+    EXPECT_EQ(difference(prepared.fileText, pretty), "");
+    EXPECT_EQ(difference(prepared.line.toStdString(), compact), "");
+    EXPECT_TRUE(prepared.document == large);
+
+    auto staged = ConfigStore::prepareStaged(PadConfig(large), file(), 0);
+    ASSERT_FALSE(staged.stagedFile.empty());
+    EXPECT_EQ(difference(readText(staged.stagedFile), pretty), "");
+    EXPECT_EQ(difference(staged.fileText, pretty), "");
+    EXPECT_EQ(difference(staged.line.toStdString(), compact), "");
+    ConfigStore::discard(staged);
+
+    EXPECT_TRUE(json::decodeText<PadConfig>(pretty) == large);
+    EXPECT_TRUE(json::decodeText<PadConfig>(json::dumpCompact(large.encode())) == large);
+    // A rule broken in any scene refuses the whole document.
+    for (const char* broken : {R"("id": "C0")", R"("id": "C9000")"}) {
+        std::string text = pretty;
+        const auto at = text.find(broken);
+        ASSERT_NE(at, std::string::npos) << broken;
+        text.replace(at, std::string_view(broken).size(), R"("id": 5)");
+        EXPECT_FALSE(json::decodeText<PadConfig>(text).has_value()) << broken;
+    }
+}
+
 TEST_F(ConfigStoreTest, TheLargestRevisionHasNoSuccessor)
 {
     const auto max = std::numeric_limits<std::int64_t>::max();
