@@ -40,7 +40,6 @@ std::size_t PadConnection::read(char* data, std::size_t size)
 
 void PadConnection::pauseReading(bool paused)
 {
-    paused_ = paused;
     if (isReading())
         reader_->setEnabled(!paused);
 }

@@ -70,7 +70,6 @@ private:
     std::deque<QByteArray> queue_;
     std::size_t sentOfFront_ = 0; // bytes of queue_.front() already out
     std::int64_t queued_ = 0;
-    bool paused_ = false;
     bool closeWhenWritten_ = false;
 };
 

@@ -184,7 +184,7 @@ public:
         static bool isLoopback(const QHostAddress& address);
 
     private:
-        // Taken at the accept: a socket forgets its peer once it has disconnected.
+        // The connection's peer, read once for every check of the host.
         QHostAddress peer_;
     };
 

@@ -238,7 +238,7 @@ ConfigStore::Prepared ConfigStore::prepareStaged(PadConfig document, const std::
     const auto bounds = partsOf(p.document, threads);
     if (!bounds) {
         writeWhole(p, lineBytes);
-        stage(p, file);
+        stage(p, file, {p.fileText});
         return p;
     }
     // The file's text first, on every thread: writing and syncing it takes longest. The pads'
@@ -262,15 +262,11 @@ ConfigStore::Prepared ConfigStore::prepareStaged(PadConfig document, const std::
     } catch (const std::system_error&) {
         // No thread to be had: after the file.
     }
-    std::vector<std::string_view> pieces(fileParts.begin(), fileParts.end());
-    std::string staged = file + ".incoming-" + newUuid();
-    const bool written = writeFileAtomically(staged, pieces);
+    stage(p, file, std::vector<std::string_view>(fileParts.begin(), fileParts.end()));
     if (aside.valid())
         aside.get();
     else
         rest();
-    if (written)
-        p.stagedFile = std::move(staged);
     return p;
 }
 
@@ -290,10 +286,10 @@ bool ConfigStore::save(PadConfig document)
     return save(prepare(std::move(document)));
 }
 
-void ConfigStore::stage(Prepared& prepared, const std::string& file)
+void ConfigStore::stage(Prepared& prepared, const std::string& file, const std::vector<std::string_view>& pieces)
 {
     std::string staged = file + ".incoming-" + newUuid();
-    if (writeFileAtomically(staged, prepared.fileText))
+    if (writeFileAtomically(staged, pieces))
         prepared.stagedFile = std::move(staged);
 }
 

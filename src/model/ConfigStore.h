@@ -71,9 +71,9 @@ public:
         std::string stagedFile;
     };
     static Prepared prepare(PadConfig document);
-    // Writes a prepared document's file text next to `file` ahead of storing it, so that the
-    // slow part of a large write can run away from the event loop. Any thread.
-    static void stage(Prepared& prepared, const std::string& file);
+    // Writes a prepared document's file text, given in `pieces`, next to `file` ahead of storing
+    // it, so that the slow part of a large write can run away from the event loop. Any thread.
+    static void stage(Prepared& prepared, const std::string& file, const std::vector<std::string_view>& pieces);
     // prepare and stage in one, for large documents. The pads' line is about `lineBytes` long
     // (room for it is taken at once when it is written on one thread).
     static Prepared prepareStaged(PadConfig document, const std::string& file, std::size_t lineBytes);

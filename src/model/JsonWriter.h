@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
@@ -31,6 +32,8 @@ public:
     virtual void key(std::string_view name) = 0;
     virtual void string(std::string_view value) = 0;
     virtual void integer(std::int64_t value) = 0;
+    // A finite number, in the text nlohmann gives it (50.0, 0.5, 1e-05).
+    virtual void number(double value) = 0;
     virtual void boolean(bool value) = 0;
 };
 
@@ -94,6 +97,15 @@ public:
         element();
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        put(digits, static_cast<std::size_t>(end - digits));
+    }
+
+    void number(double value) override
+    {
+        assert(std::isfinite(value));
+        element();
+        char digits[64];
+        const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
         put(digits, static_cast<std::size_t>(end - digits));
     }
 
@@ -222,6 +234,7 @@ public:
     void key(std::string_view name) override { key_.assign(name); }
     void string(std::string_view value) override { slot() = std::string(value); }
     void integer(std::int64_t value) override { slot() = value; }
+    void number(double value) override { slot() = value; }
     void boolean(bool value) override { slot() = value; }
 
     Json take() { return std::move(root_); }

@@ -3,7 +3,6 @@
 #include "model/JsonWriter.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace corvane::PadWire {
 
@@ -49,100 +48,42 @@ bool onlyStatus(const HostMessage& m)
            !m.protocolVersion && !m.token && !m.message && !m.config && !m.hostId;
 }
 
-// Bytes gathered on the stack and handed to the buffer in blocks: appending to a QByteArray costs
-// more per call than the few bytes of a name or a number.
-template <typename Buffer>
-class Staged {
-public:
-    explicit Staged(Buffer& out) : out_(out) {}
-    ~Staged() { flush(); }
-    Staged(const Staged&) = delete;
-    Staged& operator=(const Staged&) = delete;
-
-    void put(std::string_view bytes)
-    {
-        if (staged_ + bytes.size() > sizeof stage_) {
-            flush();
-            if (bytes.size() > sizeof stage_) {
-                out_.append(bytes.data(), static_cast<decltype(out_.size())>(bytes.size()));
-                return;
-            }
-        }
-        std::memcpy(stage_ + staged_, bytes.data(), bytes.size());
-        staged_ += bytes.size();
-    }
-
-    void quoted(std::string_view text)
-    {
-        bool plain = true; // printable ASCII with nothing to escape, as status keys and most texts are
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
-                plain = false;
-                break;
-            }
-        }
-        if (plain) {
-            put("\"");
-            put(text);
-            put("\"");
-            return;
-        }
-        std::string escaped; // escapes, other scripts, or bytes that are not UTF-8: rare
-        json::appendQuoted(escaped, text);
-        put(escaped);
-    }
-
-    void number(double value)
-    {
-        char digits[64];
-        const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
-        put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    }
-
-    void flush()
-    {
-        out_.append(stage_, static_cast<decltype(out_.size())>(staged_));
-        staged_ = 0;
-    }
-
-private:
-    Buffer& out_;
-    char stage_[1024];
-    std::size_t staged_ = 0;
-};
-
-// The status push as dumpCompact writes its tree: members in the order of their names' bytes
-// (std::map's order, and the tree's), numbers in nlohmann's own text. False, with nothing
-// written, when a value is not finite.
+// The status push as dumpCompact writes its tree. False, with nothing written, when a value is
+// not finite.
 template <typename Buffer>
 bool appendStatusLine(Buffer& line, const StatusMap& status)
 {
     for (const auto& [key, entry] : status)
         if (entry.value && !std::isfinite(*entry.value))
             return false;
-    Staged out(line);
-    out.put(R"({"kind":"status","status":{)");
-    bool first = true;
-    for (const auto& [key, entry] : status) {
-        if (!first)
-            out.put(",");
-        first = false;
-        out.quoted(key);
-        out.put(":{");
-        if (entry.on)
-            out.put(*entry.on ? R"("on":true)" : R"("on":false)");
-        if (entry.text) {
-            out.put(entry.on ? R"(,"text":)" : R"("text":)");
-            out.quoted(*entry.text);
+    {
+        json::TextWriter<Buffer> out(line, json::TextWriter<Buffer>::Style::compact);
+        out.beginObject();
+        out.key("kind");
+        out.string("status");
+        out.key("status");
+        out.beginObject();
+        for (const auto& [key, entry] : status) {
+            out.key(key);
+            out.beginObject();
+            if (entry.on) {
+                out.key("on");
+                out.boolean(*entry.on);
+            }
+            if (entry.text) {
+                out.key("text");
+                out.string(*entry.text);
+            }
+            if (entry.value) {
+                out.key("value");
+                out.number(*entry.value);
+            }
+            out.endObject();
         }
-        if (entry.value) {
-            out.put(entry.on || entry.text ? R"(,"value":)" : R"("value":)");
-            out.number(*entry.value);
-        }
-        out.put("}");
+        out.endObject();
+        out.endObject();
     }
-    out.put("}}\n");
+    line.append("\n", 1);
     return true;
 }
 
