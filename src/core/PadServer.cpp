@@ -326,15 +326,21 @@ void PadServer::receive(const std::shared_ptr<Session>& session)
     // A chunk at a time, each cut into lines before the next is read: a pad cannot make this
     // process hold more than a chunk beyond its longest line.
     bool more = true;
+    bool read = false;
+    const std::uint64_t written = session->linesWritten;
     while (takeLines(session) && more) {
         const std::size_t n = connection->read(readBuffer_.get(), kReadChunk);
         if (n == 0)
             break;
+        read = true;
         more = n == static_cast<std::size_t>(kReadChunk); // a short read took all that waited
         session->lastSeen = setup_.clock.now();
         session->silent = false;
         session->decoder.append(std::string_view(readBuffer_.get(), n));
     }
+    // What got no answer is acknowledged now, not after the delayed-acknowledgement wait.
+    if (read && session->linesWritten == written && !session->closing && connection->isOpen())
+        setup_.padSockets.acknowledge(connection->descriptor());
     // Lines are not taken while the pad's edit is decoded away: its bytes wait in the kernel
     // until applyDecoded reads on.
     connection->pauseReading(session->editPending);
@@ -547,6 +553,7 @@ void PadServer::writeLine(Session& session, const QByteArray& line)
     PadConnection* connection = session.connection;
     if (!connection->isOpen())
         return;
+    ++session.linesWritten;
     // A short line goes straight to the socket while nothing waits before it, without arming
     // and disarming the write watch. A long one is queued shared with the other pads, never
     // copied for each.

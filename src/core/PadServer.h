@@ -173,6 +173,9 @@ public:
         // A long line of this pad is being decoded away from the event loop: nothing more of
         // the connection is read or handled until it is, so its messages keep their order.
         bool editPending = false;
+        // Lines handed to the connection so far: a read that was answered needs no separate
+        // acknowledgement.
+        std::uint64_t linesWritten = 0;
 
         Session(SessionId id, PadConnection* connection, std::chrono::milliseconds now);
         // The peer's address as text ("192.168.1.5", "fe80::1"; an IPv4 peer of the dual-stack

@@ -29,6 +29,11 @@ public:
         std::uint16_t port = 0;
     };
     virtual Peer peer(std::intptr_t descriptor) = 0;
+    // Acknowledges what was read at once instead of after the delayed-acknowledgement wait, and
+    // leaves the connection acknowledging late again. For reads that get no answer (a release,
+    // a fader value): the pad's next line then neither waits for the acknowledgement on its side
+    // nor, arriving with one still owed, makes the read of it acknowledge before it is handled.
+    virtual void acknowledge(std::intptr_t descriptor) = 0;
     // Gives the descriptor back; anything unsent is dropped.
     virtual void close(std::intptr_t descriptor) = 0;
 };

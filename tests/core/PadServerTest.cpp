@@ -296,6 +296,34 @@ TEST_F(PadServerTest, LinesASocketTakesInPartsOrLaterArriveWholeAndInOrder)
     EXPECT_EQ(pad.lines()[5], R"({"kind":"editRejected","message":"again"})");
 }
 
+// A read that gets no answer is acknowledged at once; an answered one leaves the acknowledgement
+// to ride on its answer.
+TEST_F(PadServerTest, OnlyUnansweredReadsAreAcknowledgedAtOnce)
+{
+    auto& server = h.start();
+    Pad pad(server.port());
+    auto s = session();
+    ASSERT_TRUE(s);
+    authorise(*s, "Pad", 2);
+    const auto fd = s->connection->descriptor();
+
+    pad.socket.write(R"({"kind":"ping"})" "\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad.lines().size() >= 1; }, 5000));
+    settle();
+    EXPECT_TRUE(h.padSockets.acknowledged.empty());
+
+    // Released without having been pressed: nothing to say back.
+    pad.socket.write(R"({"kind":"controlUp","controlId":"nowhere"})" "\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.padSockets.acknowledged.empty(); }, 5000));
+    EXPECT_EQ(h.padSockets.acknowledged, std::vector<std::intptr_t>{fd});
+
+    // A ping in the same read as an unanswered line: the pong carries the acknowledgement.
+    pad.socket.write(R"({"kind":"controlUp","controlId":"nowhere"})" "\n" R"({"kind":"ping"})" "\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad.lines().size() >= 2; }, 5000));
+    settle();
+    EXPECT_EQ(h.padSockets.acknowledged.size(), 1u);
+}
+
 TEST_F(PadServerTest, ThePreferredPortTakenGivesAListenerOnAnotherPortThreeSecondsLater)
 {
     QTcpServer blocker;

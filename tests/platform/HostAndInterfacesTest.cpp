@@ -183,6 +183,94 @@ TEST(LinuxPadSockets, SendNowTakesWhatFitsAndNothingFromAClosedPeer)
     EXPECT_EQ(taken, 0u);
 }
 
+namespace {
+
+// Both ends of a loopback connection as plain descriptors; the client sends without delay.
+struct RawConnection {
+    int listener = -1, client = -1, server = -1;
+    RawConnection()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        client = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            server = ::accept(listener, nullptr, nullptr);
+    }
+    ~RawConnection()
+    {
+        for (int fd : {listener, client, server})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    // Segments the client sent that the server has not acknowledged yet.
+    unsigned unacknowledged() const
+    {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        ::getsockopt(client, IPPROTO_TCP, TCP_INFO, &info, &length);
+        return info.tcpi_unacked;
+    }
+    // The client sends a line and the server reads it; true when the read left the
+    // acknowledgement owed.
+    bool lineLeavesAcknowledgementOwed() const
+    {
+        ::send(client, "line\n", 5, 0);
+        char buffer[16];
+        ::recv(server, buffer, sizeof buffer, 0);
+        return unacknowledged() > 0;
+    }
+    // An answered exchange, after which the server acknowledges late.
+    void exchange() const
+    {
+        char buffer[16];
+        ::send(client, "ping\n", 5, 0);
+        ::recv(server, buffer, sizeof buffer, 0);
+        ::send(server, "pong\n", 5, 0);
+        ::recv(client, buffer, sizeof buffer, 0);
+    }
+};
+
+// The kernel's delayed-acknowledgement timer can fire between a read and the look at the
+// client under heavy load; a whole run on a fresh connection is tried again then.
+template <typename Run>
+bool onSomeConnection(Run run)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RawConnection c;
+        if (c.server >= 0 && run(c))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Acknowledging sends what a read owes at once, and the connection goes on acknowledging late:
+// the next read still owes its acknowledgement (to ride on an answer).
+TEST(LinuxPadSockets, AcknowledgeSendsWhatIsOwedAndStaysLate)
+{
+    LinuxPadSockets sockets;
+    EXPECT_TRUE(onSomeConnection([&](const RawConnection& c) {
+        c.exchange();
+        if (!c.lineLeavesAcknowledgementOwed())
+            return false;
+        sockets.acknowledge(c.server);
+        for (int i = 0; i < 500 && c.unacknowledged() > 0; ++i)
+            ::usleep(1000);
+        if (c.unacknowledged() > 0)
+            return false;
+        return c.lineLeavesAcknowledgementOwed();
+    }));
+}
+
 // Reads never wait; the end of the peer is told apart from nothing to read. The peer's address
 // and port are the ones the client connected from.
 TEST(LinuxPadSockets, ReceiveNowAndThePeer)

@@ -56,9 +56,11 @@ public:
         }
         return {::inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text), ntohs(a.sin6_port)};
     }
+    void acknowledge(std::intptr_t descriptor) override { acknowledged.push_back(descriptor); }
     void close(std::intptr_t descriptor) override { ::close(static_cast<int>(descriptor)); }
 
     std::vector<std::intptr_t> tuned;
+    std::vector<std::intptr_t> acknowledged;
     std::size_t takeAtMost = static_cast<std::size_t>(-1);
     int sends = 0;
 };

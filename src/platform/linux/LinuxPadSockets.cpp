@@ -74,6 +74,16 @@ PadSockets::Peer LinuxPadSockets::peer(std::intptr_t descriptor)
     return {text, port};
 }
 
+void LinuxPadSockets::acknowledge(std::intptr_t descriptor)
+{
+    // Quick-ack mode sends an owed acknowledgement as it is entered; leaving it again keeps the
+    // next answered line's acknowledgement riding on its answer.
+    const int fd = static_cast<int>(descriptor);
+    const int on = 1, off = 0;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &off, sizeof off);
+}
+
 void LinuxPadSockets::close(std::intptr_t descriptor)
 {
     // Not retried on EINTR: the descriptor is released either way on Linux.

@@ -10,6 +10,7 @@ public:
     std::size_t sendNow(std::intptr_t descriptor, const char* data, std::size_t size) override;
     Received receiveNow(std::intptr_t descriptor, char* data, std::size_t size) override;
     Peer peer(std::intptr_t descriptor) override;
+    void acknowledge(std::intptr_t descriptor) override;
     void close(std::intptr_t descriptor) override;
 };
 
