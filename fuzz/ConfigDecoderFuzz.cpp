@@ -40,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (json::Document::parse(text).has_value() != parsed.has_value())
         std::abort();
     // Pad messages too: the same event either way.
-    if (json::decodeText<PadEvent>(text) != viaJson<PadEvent>(parsed))
+    const auto event = json::decodeText<PadEvent>(text);
+    if (event != viaJson<PadEvent>(parsed))
+        std::abort();
+    // The short lines' own reader reads what it takes as the general reader does.
+    if (const auto fast = PadEvent::readShortLine(text); fast && fast != event)
         std::abort();
     auto config = json::decodeText<PadConfig>(text);
     const auto configViaJson = viaJson<PadConfig>(parsed);

@@ -366,7 +366,7 @@ bool PadServer::takeLines(const std::shared_ptr<Session>& session)
             decoder.compact(); // the long line's room is not kept while it is away
             return false;
         }
-        if (auto event = json::decodeText<PadEvent>(*line)) {
+        if (auto event = PadEvent::readLine(*line)) {
             handle(*event, *session);
         } else if (!session->authorized) {
             // Not a pad: a browser's request to this port, say. Nothing after it may run.

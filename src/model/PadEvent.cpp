@@ -40,7 +40,149 @@ PadEvent read(const V& v)
     e.steps = optionalInt(v, "steps");
     return e;
 }
+
+// The reader of the short lines; each step gives up (false) where the text leaves the simple
+// shape, and the general reader has the line instead.
+class ShortLine {
+public:
+    explicit ShortLine(std::string_view s) : s_(s) {}
+
+    bool read(PadEvent& e)
+    {
+        if (s_.size() < 2 || s_.front() != '{' || s_.back() != '}')
+            return false;
+        at_ = 1;
+        bool kind = false, id = false, value = false, steps = false;
+        for (;;) {
+            std::string_view key, text;
+            if (!string(key) || !take(':'))
+                return false;
+            if (key == "kind" && !kind) {
+                const auto k = string(text) ? fromRawValue<PadEvent::Kind>(text) : std::nullopt;
+                if (!k)
+                    return false; // an unknown kind reads leniently there
+                e.kind = *k;
+                kind = true;
+            } else if (key == "controlId" && !id) {
+                if (!string(text))
+                    return false;
+                e.controlId = std::string(text);
+                id = true;
+            } else if (key == "value" && !value) {
+                if (!number(e.value, false))
+                    return false;
+                value = true;
+            } else if (key == "steps" && !steps) {
+                std::optional<double> unused;
+                const std::size_t from = at_;
+                if (!number(unused, true))
+                    return false;
+                e.steps = whole(s_.substr(from, at_ - from));
+                steps = true;
+            } else {
+                return false; // another member, or one given twice (the last one would count)
+            }
+            if (take('}'))
+                return at_ == s_.size() && kind;
+            if (!take(','))
+                return false;
+        }
+    }
+
+private:
+    bool take(char c)
+    {
+        if (at_ >= s_.size() || s_[at_] != c)
+            return false;
+        ++at_;
+        return true;
+    }
+
+    // Printable ASCII without escapes.
+    bool string(std::string_view& out)
+    {
+        if (!take('"'))
+            return false;
+        const std::size_t from = at_;
+        while (at_ < s_.size() && s_[at_] != '"') {
+            const auto c = static_cast<unsigned char>(s_[at_]);
+            if (c < 0x20 || c >= 0x7f || c == '\\')
+                return false;
+            ++at_;
+        }
+        if (at_ >= s_.size())
+            return false;
+        out = s_.substr(from, at_ - from);
+        ++at_;
+        return true;
+    }
+
+    std::size_t digits()
+    {
+        const std::size_t from = at_;
+        while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9')
+            ++at_;
+        return at_ - from;
+    }
+
+    // At most 15 whole digits (exact in a double as in an integer) and at most 17 after the
+    // point, no exponent: both readers come to the same value. `integer`: no point either.
+    bool number(std::optional<double>& out, bool integer)
+    {
+        const std::size_t from = at_;
+        take('-');
+        const std::size_t start = at_;
+        const std::size_t n = digits();
+        if (n == 0 || n > 15 || (n > 1 && s_[start] == '0'))
+            return false;
+        bool fraction = false;
+        if (take('.')) {
+            const std::size_t f = digits();
+            if (integer || f == 0 || f > 17)
+                return false;
+            fraction = true;
+        }
+        const std::string_view text = s_.substr(from, at_ - from);
+        if (!fraction) {
+            out = static_cast<double>(whole(text)); // as an integer is read, then widened
+            return true;
+        }
+        double d = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (ec != std::errc() || end != text.data() + text.size())
+            return false;
+        out = d;
+        return true;
+    }
+
+    static std::int64_t whole(std::string_view text)
+    {
+        const bool negative = text.front() == '-';
+        std::int64_t magnitude = 0;
+        std::from_chars(text.data() + (negative ? 1 : 0), text.data() + text.size(), magnitude);
+        return negative ? -magnitude : magnitude;
+    }
+
+    std::string_view s_;
+    std::size_t at_ = 0;
+};
+
 } // namespace
+
+std::optional<PadEvent> PadEvent::readShortLine(std::string_view line)
+{
+    PadEvent e;
+    if (!ShortLine(line).read(e))
+        return std::nullopt;
+    return e;
+}
+
+std::optional<PadEvent> PadEvent::readLine(std::string_view line)
+{
+    if (auto e = readShortLine(line))
+        return e;
+    return json::decodeText<PadEvent>(line);
+}
 
 PadEvent PadEvent::decode(const Json& v) { return read(v); }
 PadEvent PadEvent::decode(const json::Node& v) { return read(v); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -65,6 +66,14 @@ struct PadEvent {
     static PadEvent decode(const Json& v);
     static PadEvent decode(const json::Node& v);
     Json encode() const;
+
+    // A pad's line, as decodeText reads it, but the short lines pads send all the time (a
+    // control's press, release, value or step, a ping) are read straight from the text.
+    static std::optional<PadEvent> readLine(std::string_view line);
+    // Those short lines only: a compact object of "kind", "controlId", "value" and "steps", with
+    // strings of printable ASCII and numbers without exponent. Nothing for any other line, which
+    // the general reader takes; what this reads, that reader reads the same.
+    static std::optional<PadEvent> readShortLine(std::string_view line);
 
     // One line of Japanese for the activity log. Typed text is never shown, only its length.
     std::string summary() const;

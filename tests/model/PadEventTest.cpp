@@ -183,6 +183,64 @@ TEST(PadEvent, RoundTripsEveryField)
     EXPECT_EQ(json::dumpCompact(PadEvent{PadEvent::Kind::ping}.encode()), R"({"kind":"ping"})");
 }
 
+// The short lines are read straight from the text; whatever that reading takes, it reads as the
+// general reader does, and what it declines still reads through readLine.
+TEST(PadEvent, ShortLinesReadAsTheGeneralReaderReadsThem)
+{
+    struct Case {
+        const char* line;
+        bool short_;
+    };
+    const Case cases[] = {
+        {R"({"kind":"controlDown","controlId":"T1"})", true},
+        {R"({"kind":"controlUp","controlId":"T1"})", true},
+        {R"({"controlId":"F 2","value":0.7071067811865476,"kind":"controlValue"})", true},
+        {R"({"kind":"controlValue","controlId":"F","value":1})", true},
+        {R"({"kind":"controlValue","controlId":"F","value":-0})", true},
+        {R"({"kind":"controlValue","controlId":"F","value":-0.0})", true},
+        {R"({"kind":"controlValue","controlId":"F","value":123456789012345.12345678901234567})", true},
+        {R"({"kind":"controlStep","controlId":"K","steps":-3})", true},
+        {R"({"kind":"controlStep","controlId":"","steps":0})", true},
+        {R"({"kind":"ping"})", true},
+        {R"({"kind":"nonsense","controlId":"T1"})", false},        // unknown kinds read leniently there
+        {R"({"controlId":"T1"})", false},                          // no kind: not a message
+        {R"({"kind":"controlDown","controlId":"T\"1"})", false},   // escapes
+        {R"({"kind":"controlDown","controlId":"ボタン"})", false},  // beyond ASCII
+        {R"({"kind":"controlDown", "controlId":"T1"})", false},    // blanks
+        {R"({"kind":"controlDown","controlId":"A","controlId":"B"})", false}, // the last one counts
+        {R"({"kind":"controlValue","controlId":"F","value":1e-3})", false},
+        {R"({"kind":"controlValue","controlId":"F","value":1234567890123456})", false},
+        {R"({"kind":"controlValue","controlId":"F","value":01})", false},
+        {R"({"kind":"controlValue","controlId":"F","value":null})", false},
+        {R"({"kind":"controlValue","controlId":"F","value":"1"})", false},
+        {R"({"kind":"controlStep","controlId":"K","steps":2.0})", false}, // 2, read there
+        {R"({"kind":"controlStep","controlId":"K","steps":2.5})", false}, // refused there
+        {R"({"kind":"controlDown","controlId":"T1","text":"x"})", false},
+        {R"({"kind":"controlDown","controlId":"T1"}x)", false},
+        {R"({"kind":"controlDown","controlId":"T1"})" "\r", false},
+        {R"({"kind":"controlDown","controlId":"T1",})", false},
+        {R"({"kind":"controlDown","controlId":"T1")", false},
+        {"{}", false},
+        {"", false},
+    };
+    auto text = [](const std::optional<PadEvent>& e) { return e ? json::dumpCompact(e->encode()) : "-"; };
+    for (const auto& c : cases) {
+        const auto fast = PadEvent::readShortLine(c.line);
+        EXPECT_EQ(fast.has_value(), c.short_) << c.line;
+        const auto general = read(c.line);
+        if (fast) {
+            EXPECT_TRUE(fast == general) << c.line << " read as " << text(fast) << ", there as " << text(general);
+        }
+        EXPECT_TRUE(PadEvent::readLine(c.line) == general) << c.line;
+    }
+    const auto value = PadEvent::readShortLine(R"({"kind":"controlValue","controlId":"F","value":-0.25})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->kind, PadEvent::Kind::controlValue);
+    EXPECT_EQ(value->controlId, "F");
+    EXPECT_EQ(value->value, -0.25);
+    EXPECT_FALSE(value->steps);
+}
+
 TEST(HostMessage, WritesOnlyWhatIsPresent)
 {
     EXPECT_EQ(json::dumpCompact(HostMessage{HostMessage::Kind::pong}.encode()), R"({"kind":"pong"})");
