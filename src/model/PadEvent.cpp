@@ -52,7 +52,7 @@ public:
         if (s_.size() < 2 || s_.front() != '{' || s_.back() != '}')
             return false;
         at_ = 1;
-        bool kind = false, id = false, value = false, steps = false;
+        bool kind = false; // "unknown" is a kind too
         for (;;) {
             std::string_view key, text;
             if (!string(key) || !take(':'))
@@ -63,22 +63,19 @@ public:
                     return false; // an unknown kind reads leniently there
                 e.kind = *k;
                 kind = true;
-            } else if (key == "controlId" && !id) {
+            } else if (key == "controlId" && !e.controlId) {
                 if (!string(text))
                     return false;
                 e.controlId = std::string(text);
-                id = true;
-            } else if (key == "value" && !value) {
-                if (!number(e.value, false))
+            } else if (key == "value" && !e.value) {
+                e.value = real(number(false));
+                if (!e.value)
                     return false;
-                value = true;
-            } else if (key == "steps" && !steps) {
-                std::optional<double> unused;
-                const std::size_t from = at_;
-                if (!number(unused, true))
+            } else if (key == "steps" && !e.steps) {
+                text = number(true);
+                if (text.empty())
                     return false;
-                e.steps = whole(s_.substr(from, at_ - from));
-                steps = true;
+                e.steps = whole(text);
             } else {
                 return false; // another member, or one given twice (the last one would count)
             }
@@ -125,34 +122,37 @@ private:
         return at_ - from;
     }
 
-    // At most 15 whole digits (exact in a double as in an integer) and at most 17 after the
-    // point, no exponent: both readers come to the same value. `integer`: no point either.
-    bool number(std::optional<double>& out, bool integer)
+    // The text of a number with at most 15 whole digits (exact in a double as in an integer) and
+    // at most 17 after the point, no exponent: both readers come to the same value. `integer`: no
+    // point either. Empty for any other.
+    std::string_view number(bool integer)
     {
         const std::size_t from = at_;
         take('-');
         const std::size_t start = at_;
         const std::size_t n = digits();
         if (n == 0 || n > 15 || (n > 1 && s_[start] == '0'))
-            return false;
-        bool fraction = false;
+            return {};
         if (take('.')) {
             const std::size_t f = digits();
             if (integer || f == 0 || f > 17)
-                return false;
-            fraction = true;
+                return {};
         }
-        const std::string_view text = s_.substr(from, at_ - from);
-        if (!fraction) {
-            out = static_cast<double>(whole(text)); // as an integer is read, then widened
-            return true;
-        }
+        return s_.substr(from, at_ - from);
+    }
+
+    // A whole number is read as an integer, then widened; a fraction as the general reader reads it.
+    static std::optional<double> real(std::string_view text)
+    {
+        if (text.empty())
+            return std::nullopt;
+        if (text.find('.') == std::string_view::npos)
+            return static_cast<double>(whole(text));
         double d = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
         if (ec != std::errc() || end != text.data() + text.size())
-            return false;
-        out = d;
-        return true;
+            return std::nullopt;
+        return d;
     }
 
     static std::int64_t whole(std::string_view text)
