@@ -1,5 +1,6 @@
 #include "gui/common/Chooser.h"
 #include "support/FakeApplications.h"
+#include "support/ScopedDataFolders.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -39,29 +40,6 @@ void whenDialogOpens(std::function<void(QFileDialog&)> act)
         QTimer::singleShot(10'000, dialog, [dialog] { dialog->reject(); });
     });
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QString& value) : name_(name), saved_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedVariable()
-    {
-        if (had_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    QByteArray saved_;
-    bool had_;
-};
 
 // As a person picks: the dialog shows the folder, the entry is clicked in its list once the list
 // shows it, then "開く". Each step waits for what the person would see.
@@ -121,21 +99,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        oldDataDirs = qgetenv("XDG_DATA_DIRS");
         // The dialogs keep their folder, history and column widths in Qt's user settings; each
         // test starts from none, and no test run changes the user's own.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path(QStringLiteral("settings")));
     }
     void TearDown() override
     {
-        qputenv("XDG_DATA_DIRS", oldDataDirs);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    QByteArray oldDataDirs;
     FileDialogChooser chooser;
 };
 
@@ -165,8 +140,7 @@ TEST_F(FileDialogChooserTest, TheApplicationPanelOpensOnTheFirstApplicationsFold
     touch(apps + QStringLiteral("/org.example.Editor.desktop"));
     touch(apps + QStringLiteral("/readme.txt"));
     // The user's folder comes first, but only when it exists.
-    const ScopedVariable home("XDG_DATA_HOME", path(QStringLiteral("home")));
-    qputenv("XDG_DATA_DIRS", (path(QStringLiteral("missing")) + QLatin1Char(':') + share).toUtf8());
+    const test::ScopedDataFolders folders(path(QStringLiteral("home")), {path(QStringLiteral("missing")), share});
     EXPECT_EQ(FileDialogChooser::applicationsFolder(), apps);
 
     QString shownDir;
@@ -194,8 +168,7 @@ TEST_F(FileDialogChooserTest, TheApplicationPanelShowsTheUsersApplicationsByName
     for (const char* name : {"a-viewer.desktop", "b-editor.desktop", "c-link.desktop", "notes.txt"})
         touch(user + QLatin1Char('/') + QLatin1String(name));
     touch(system + QStringLiteral("/other.desktop"));
-    const ScopedVariable home("XDG_DATA_HOME", path(QStringLiteral("home")));
-    qputenv("XDG_DATA_DIRS", path(QStringLiteral("share")).toUtf8());
+    const test::ScopedDataFolders folders(path(QStringLiteral("home")), {path(QStringLiteral("share"))});
     EXPECT_EQ(FileDialogChooser::applicationsFolders(), (QStringList{user, system}));
 
     test::FakeApplications apps; // c-link.desktop is no application: it keeps its file name

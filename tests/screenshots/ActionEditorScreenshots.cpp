@@ -6,6 +6,7 @@
 #include "gui/common/DarkAppearance.h"
 #include "support/FakeApplications.h"
 #include "support/Screenshot.h"
+#include "support/ScopedDataFolders.h"
 #include "support/XcbKeyboard.h"
 
 #include <QAbstractItemView>
@@ -308,9 +309,7 @@ TEST(ActionEditorScreenshots, ApplicationPanel)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         apps.add(path.toStdString(), {e.file, e.name, "", ""});
     }
-    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
-    qputenv("XDG_DATA_DIRS", dir.filePath(QStringLiteral("share")).toUtf8());
+    const test::ScopedDataFolders folders(dir.filePath(QStringLiteral("home")), {dir.filePath(QStringLiteral("share"))});
     const auto qtTexts = installQtTranslations();
     bool shown = false;
     std::function<void()> capture = [&] {
@@ -333,8 +332,6 @@ TEST(ActionEditorScreenshots, ApplicationPanel)
     window.show();
     FileDialogChooser chooser(apps);
     EXPECT_FALSE(chooser.chooseApp(&window));
-    qputenv("XDG_DATA_HOME", savedHome);
-    qputenv("XDG_DATA_DIRS", savedDirs);
     EXPECT_TRUE(shown);
 }
 
