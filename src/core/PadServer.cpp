@@ -327,8 +327,10 @@ void PadServer::receive(const std::shared_ptr<Session>& session)
     // process hold more than a chunk beyond its longest line.
     bool more = true;
     bool read = false;
+    int chunks = 0;
     const std::uint64_t written = session->linesWritten;
-    while (takeLines(session) && more) {
+    // What stays in the kernel past the turn's share is read on the next turn.
+    while (takeLines(session) && more && chunks++ < kReadChunksPerTurn) {
         const std::size_t n = connection->read(readBuffer_.get(), kReadChunk);
         if (n == 0)
             break;

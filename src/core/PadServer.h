@@ -73,6 +73,9 @@ public:
     static constexpr std::chrono::seconds kSilenceRelease{3};
     static constexpr std::chrono::seconds kSilenceClose{15};
     static constexpr std::int64_t kReadChunk = 65'536;
+    // Chunks read from one pad on one turn of the event loop: a pad sending a long line as fast
+    // as it can must not keep the others waiting until all of it is in.
+    static constexpr int kReadChunksPerTurn = 16;
     // Resource bounds before authorisation (pads on this computer do not count), and on output a
     // pad does not read.
     static constexpr int kMaxUnauthorised = 16;

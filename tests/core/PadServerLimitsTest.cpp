@@ -6,7 +6,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -209,6 +218,56 @@ TEST_F(PadServerLimits, TwelveThousandCharactersAreTypedFromAQueueWhileAnotherPa
     ASSERT_TRUE(server().injector().typing());
     a.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server().injector().typing(); }, 10'000));
+}
+
+TEST_F(PadServerLimits, APadSendingALongLineAsFastAsItCanIsReadAShareAtATime)
+{
+    startWithHosts();
+    auto a = localPad("A");
+    auto b = localPad("B");
+
+    // Full chunks read from each socket since the event loop last came round.
+    std::map<std::intptr_t, int> inTurn;
+    int most = 0;
+    h.padSockets.onReceive = [&](std::intptr_t descriptor, std::size_t bytes) {
+        if (bytes == static_cast<std::size_t>(PadServer::kReadChunk))
+            most = std::max(most, ++inTurn[descriptor]);
+    };
+    auto turn = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                 [&] { inTurn.clear(); });
+
+    // 8 MB of one line, written from another thread as fast as the socket takes it.
+    std::string line = R"({"kind":"ping","pad":")" + std::string(8 << 20, 'x') + "\"}\n";
+    const int fd = ::dup(static_cast<int>(a->socket().socketDescriptor()));
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        std::size_t at = 0;
+        while (at < line.size()) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 1000);
+            const ssize_t n = ::send(fd, line.data() + at, line.size() - at, MSG_NOSIGNAL);
+            if (n > 0)
+                at += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                break;
+        }
+        written = true;
+    });
+    const bool done = QTest::qWaitFor([&] { return written.load(); }, 60'000);
+    writer.join();
+    ::close(fd);
+    ASSERT_TRUE(done);
+    QObject::disconnect(turn);
+    h.padSockets.onReceive = nullptr;
+
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, PadServer::kReadChunksPerTurn);
+    // Both pads are still served.
+    b->send(TestPad::ofKind(PadEvent::Kind::ping));
+    b->expect(Kind::pong);
+    a->sync(20s);
+    EXPECT_FALSE(a->closed());
 }
 
 TEST_F(PadServerLimits, AFloodOfWrongCodesWritesTheCappedNumberOfLinesAndOneCount)

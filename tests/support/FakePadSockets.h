@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -39,6 +40,8 @@ public:
         do
             n = ::recv(static_cast<int>(descriptor), data, size, MSG_DONTWAIT);
         while (n < 0 && errno == EINTR);
+        if (n > 0 && onReceive)
+            onReceive(descriptor, static_cast<std::size_t>(n));
         if (n >= 0)
             return {static_cast<std::size_t>(n), n == 0 && size > 0};
         return {0, errno != EAGAIN && errno != EWOULDBLOCK};
@@ -62,6 +65,8 @@ public:
     std::vector<std::intptr_t> tuned;
     std::vector<std::intptr_t> acknowledged;
     std::size_t takeAtMost = static_cast<std::size_t>(-1);
+    // Told of every read that got bytes.
+    std::function<void(std::intptr_t, std::size_t)> onReceive;
     int sends = 0;
 };
 
