@@ -1,8 +1,10 @@
 #include "platform/Clock.h"
 
 #include <QObject>
-#include <QTimer>
+#include <QTimerEvent>
 
+#include <algorithm>
+#include <climits>
 #include <map>
 
 namespace corvane {
@@ -18,47 +20,60 @@ public:
     }
 };
 
-class QtScheduler final : public Scheduler {
+// One object's timers, not a QTimer per task: a task that ran leaves nothing to delete later,
+// so the loop is not woken a second time for each timer (the 1 s tick included).
+class QtScheduler final : public QObject, public Scheduler {
 public:
     // Tasks still pending when the process ends are dropped with their timers.
     ~QtScheduler() override
     {
-        for (auto& [token, timer] : timers_)
-            delete timer;
+        for (const auto& [id, pending] : pending_)
+            killTimer(id);
     }
 
     Token schedule(std::chrono::milliseconds delay, std::function<void()> task) override
     {
-        Token token = ++last_;
-        auto* timer = new QTimer();
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, token, task = std::move(task)]() mutable {
-            auto it = timers_.find(token);
-            if (it == timers_.end())
-                return;
-            it->second->deleteLater();
-            timers_.erase(it);
-            task();
-        });
-        timers_[token] = timer;
-        timer->start(delay.count() < 0 ? 0 : static_cast<int>(std::min<long long>(delay.count(), INT32_MAX)));
+        const Token token = ++last_;
+        const auto due = std::chrono::milliseconds(std::clamp<long long>(delay.count(), 0, INT32_MAX));
+        const int id = startTimer(due, Qt::PreciseTimer);
+        if (id != 0) {
+            pending_[id] = Pending{token, std::move(task)};
+            timerOf_[token] = id;
+        }
         return token;
     }
 
     void cancel(Token token) override
     {
-        auto it = timers_.find(token);
-        if (it == timers_.end())
+        auto it = timerOf_.find(token);
+        if (it == timerOf_.end())
             return;
-        it->second->stop();
-        it->second->deleteLater();
-        timers_.erase(it);
+        killTimer(it->second);
+        pending_.erase(it->second);
+        timerOf_.erase(it);
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        auto it = pending_.find(event->timerId());
+        if (it == pending_.end())
+            return;
+        killTimer(it->first);
+        std::function<void()> task = std::move(it->second.task);
+        timerOf_.erase(it->second.token);
+        pending_.erase(it);
+        task();
     }
 
 private:
+    struct Pending {
+        Token token = 0;
+        std::function<void()> task;
+    };
     Token last_ = 0;
-    std::map<Token, QTimer*> timers_;
+    std::map<int, Pending> pending_;  // by timer id
+    std::map<Token, int> timerOf_;
 };
 
 } // namespace
