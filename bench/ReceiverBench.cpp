@@ -12,8 +12,7 @@
 //
 // Every figure comes with its same-run baseline where one exists:
 //   togglePress/MODE  a toggle tapped every 10 ms: press to status line, against a bare loopback
-//                     echo (a thread of this program; process_ratio_*: a process of its own, as
-//                     the receiver is); and the program's CPU per tap against the echo's;
+//                     echo; and the program's CPU per tap against the echo's;
 //   idle/MODE         the receiver's CPU share with no pad (absolute), and its resident memory;
 //   largeEdit/MODE    a 16 MB configEdit from one pad reaching 8 pads, against a bare relay of the
 //                     same line; meanwhile another pad's pings;
@@ -675,11 +674,10 @@ void togglePress(benchmark::State& state, Mode mode)
             ::close(fd);
         });
         LineClient echoClient(echoListener.port());
-        ProcessEcho processEcho;
 
         const std::string press = R"({"kind":"controlDown","controlId":"T1"})" "\n";
         const std::string release = R"({"kind":"controlUp","controlId":"T1"})" "\n";
-        std::vector<double> served, echoed, echoedPair, processEchoed;
+        std::vector<double> served, echoed, echoedPair;
         bool lost = false;
         ProcessCpu cpu(desktop.pid());
         const double cpu0 = cpu.seconds();
@@ -695,28 +693,15 @@ void togglePress(benchmark::State& state, Mode mode)
             const auto echoedAt = Steady::now();
             echoClient.send(release);
             echoClient.line();
-            echoedPair.push_back(micros(Steady::now() - t0) / 2);
-            // The two processes take turns at going first.
-            auto processEchoTap = [&] {
-                const auto p0 = Steady::now();
-                processEcho.client().send(press);
-                processEcho.client().line();
-                processEchoed.push_back(micros(Steady::now() - p0));
-                processEcho.client().send(release);
-                processEcho.client().line();
-            };
-            if (served.size() % 2 == 1)
-                processEchoTap();
             auto t1 = Steady::now();
             client->send(press);
             lost = lost || !client->until("status");
             auto t2 = Steady::now();
             client->send(release);
-            if (served.size() % 2 == 0)
-                processEchoTap();
             // Like for like: the press's round trip alone, after the same pause (the release's,
             // right behind it, finds both ends awake).
             echoed.push_back(micros(echoedAt - t0));
+            echoedPair.push_back(micros(t1 - t0) / 2);
             served.push_back(micros(t2 - t1));
         }
         // Every tap handled: the ping comes back after the last release.
@@ -736,10 +721,6 @@ void togglePress(benchmark::State& state, Mode mode)
         state.counters["echo_pair_p50_us"] = percentile(echoedPair, 0.5);
         state.counters["ratio_p50"] = percentile(served, 0.5) / percentile(echoed, 0.5);
         state.counters["ratio_p99"] = percentile(served, 0.99) / percentile(echoed, 0.99);
-        state.counters["process_echo_p50_us"] = percentile(processEchoed, 0.5);
-        state.counters["process_echo_p99_us"] = percentile(processEchoed, 0.99);
-        state.counters["process_ratio_p50"] = percentile(served, 0.5) / percentile(processEchoed, 0.5);
-        state.counters["process_ratio_p99"] = percentile(served, 0.99) / percentile(processEchoed, 0.99);
         // What a tap (press and release) costs the whole program, against echoing its two lines.
         state.counters["cpu_us_per_tap"] = receiverCpu * 1e6 / taps;
         state.counters["echo_cpu_us_per_tap"] = echoCpu * 1e6 / taps;
