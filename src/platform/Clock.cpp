@@ -4,7 +4,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <map>
 
 namespace corvane {
