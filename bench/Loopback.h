@@ -16,7 +16,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace bench {
@@ -193,6 +196,52 @@ inline void sendAll(int fd, std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
+
+// An echo of lines in a process of its own, as the receiver is: on some machines waking another
+// process costs much more than waking a thread of this one, and a baseline that does not pay it
+// measures the machine. The child does nothing but read and write (a fork of a program with
+// threads may do no more), and dies with this one.
+class ProcessEcho {
+public:
+    ProcessEcho()
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = listener_.accept();
+            char chunk[1 << 16];
+            for (;;) {
+                const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                if (n <= 0)
+                    ::_exit(0);
+                for (ssize_t at = 0; at < n;) {
+                    const ssize_t w = ::send(fd, chunk + at, static_cast<std::size_t>(n - at), MSG_NOSIGNAL);
+                    if (w <= 0)
+                        ::_exit(0);
+                    at += w;
+                }
+            }
+        }
+        if (pid_ < 0)
+            std::abort();
+        client_ = std::make_unique<LineClient>(listener_.port());
+    }
+    ~ProcessEcho()
+    {
+        client_.reset();
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    ProcessEcho(const ProcessEcho&) = delete;
+    ProcessEcho& operator=(const ProcessEcho&) = delete;
+
+    LineClient& client() { return *client_; }
+
+private:
+    Listener listener_;
+    pid_t pid_ = -1;
+    std::unique_ptr<LineClient> client_;
+};
 
 // The fader both programs stream values to: it drives a MIDI controller (channel 1, CC 7), which
 // reaches no device where there is no MIDI system.

@@ -12,7 +12,9 @@
 //
 // Every figure comes with its same-run baseline where one exists:
 //   togglePress/MODE  a toggle tapped every 10 ms: press to status line, against a bare loopback
-//                     echo; and the program's CPU per tap against the echo's;
+//                     echo, both as a thread of this program and as a process of its own
+//                     (process_*), as the receiver is; and the program's CPU per tap against
+//                     the echo thread's;
 //   idle/MODE         the receiver's CPU share with no pad (absolute), and its resident memory;
 //   largeEdit/MODE    a 16 MB configEdit from one pad reaching 8 pads, against a bare relay of the
 //                     same line; meanwhile another pad's pings;
@@ -674,35 +676,45 @@ void togglePress(benchmark::State& state, Mode mode)
             ::close(fd);
         });
         LineClient echoClient(echoListener.port());
+        ProcessEcho processEcho;
 
         const std::string press = R"({"kind":"controlDown","controlId":"T1"})" "\n";
         const std::string release = R"({"kind":"controlUp","controlId":"T1"})" "\n";
-        std::vector<double> served, echoed, echoedPair;
+        std::vector<double> served, echoed, echoedPair, processEchoed;
         bool lost = false;
         ProcessCpu cpu(desktop.pid());
         const double cpu0 = cpu.seconds();
+        // The three take turns, a third of a period apart, each first after a pause of this
+        // client's: where in a tap a round trip runs moves its figure (the first after a pause
+        // pays for waking this side too), so none of them may always go first or second.
+        const auto slot = std::chrono::duration_cast<Steady::duration>(kTapPeriod) / 3;
         auto next = Steady::now();
+        const auto echoTap = [&](LineClient& to, std::vector<double>& pressed) {
+            next += slot;
+            std::this_thread::sleep_until(next);
+            const auto t0 = Steady::now();
+            to.send(press);
+            to.line();
+            const auto t1 = Steady::now();
+            to.send(release);
+            to.line();
+            pressed.push_back(micros(t1 - t0));
+            return micros(Steady::now() - t0);
+        };
         for (auto _ : state) {
             // Taps at a steady rhythm, as fast fingers or a few pads together make them: each
-            // press is answered, then released; the views may take their frame in between.
-            next += kTapPeriod;
+            // press is answered, then released; the views may take their frame in between. Like
+            // for like, the press's round trip alone is measured (the release's, right behind
+            // it, finds both ends awake).
+            echoedPair.push_back(echoTap(echoClient, echoed) / 2);
+            echoTap(processEcho.client(), processEchoed);
+            next += slot;
             std::this_thread::sleep_until(next);
-            auto t0 = Steady::now();
-            echoClient.send(press);
-            echoClient.line();
-            const auto echoedAt = Steady::now();
-            echoClient.send(release);
-            echoClient.line();
-            auto t1 = Steady::now();
+            const auto t0 = Steady::now();
             client->send(press);
             lost = lost || !client->until("status");
-            auto t2 = Steady::now();
+            served.push_back(micros(Steady::now() - t0));
             client->send(release);
-            // Like for like: the press's round trip alone, after the same pause (the release's,
-            // right behind it, finds both ends awake).
-            echoed.push_back(micros(echoedAt - t0));
-            echoedPair.push_back(micros(t1 - t0) / 2);
-            served.push_back(micros(t2 - t1));
         }
         // Every tap handled: the ping comes back after the last release.
         client->send(R"({"kind":"ping"})" "\n");
@@ -721,6 +733,10 @@ void togglePress(benchmark::State& state, Mode mode)
         state.counters["echo_pair_p50_us"] = percentile(echoedPair, 0.5);
         state.counters["ratio_p50"] = percentile(served, 0.5) / percentile(echoed, 0.5);
         state.counters["ratio_p99"] = percentile(served, 0.99) / percentile(echoed, 0.99);
+        state.counters["process_echo_p50_us"] = percentile(processEchoed, 0.5);
+        state.counters["process_echo_p99_us"] = percentile(processEchoed, 0.99);
+        state.counters["process_ratio_p50"] = percentile(served, 0.5) / percentile(processEchoed, 0.5);
+        state.counters["process_ratio_p99"] = percentile(served, 0.99) / percentile(processEchoed, 0.99);
         // What a tap (press and release) costs the whole program, against echoing its two lines.
         state.counters["cpu_us_per_tap"] = receiverCpu * 1e6 / taps;
         state.counters["echo_cpu_us_per_tap"] = echoCpu * 1e6 / taps;
