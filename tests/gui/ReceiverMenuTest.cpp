@@ -494,7 +494,8 @@ struct PaintCounter : QObject {
 };
 
 // Without OBS the link tries again every few seconds, passing through "searching" each time:
-// shown, the window keeps what it shows, unpainted, until something shown changes.
+// shown, the window keeps what it shows, unpainted and without waking to look, until something
+// shown changes.
 TEST_F(ReceiverMenuTest, OBSAttemptsThatFailAsBeforeRepaintNothing)
 {
     obsWithoutOBS();
@@ -503,6 +504,7 @@ TEST_F(ReceiverMenuTest, OBSAttemptsThatFailAsBeforeRepaintNothing)
     ASSERT_TRUE(waitForOBSNotRunning());
     settle();
     PaintCounter counter(menu());
+    const int updates = menu().updateCount();
     QSignalSpy changes(&receiver(), &Receiver::obsStatusChanged);
     for (int attempt = 1; attempt <= 3; ++attempt) {
         h.time.advance(5s); // the retry
@@ -511,9 +513,18 @@ TEST_F(ReceiverMenuTest, OBSAttemptsThatFailAsBeforeRepaintNothing)
         settle();
     }
     EXPECT_EQ(counter.paints, 0) << counter.painted.join(' ').toStdString();
+    EXPECT_EQ(menu().updateCount(), updates);
     EXPECT_EQ(text("obsSummary"), QString::fromUtf8(OBSClient::kNotRunning));
 
-    // What does change is drawn.
+    // What does change is drawn: an attempt that meets a server that never answers stays
+    // searching, and the window says so.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, static_cast<quint16>(receiver().obsSettings().port)));
+    h.time.advance(5s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
+    EXPECT_EQ(receiver().obsStatus().message, std::optional<std::string>(OBSClient::kSearching));
+    QTRY_COMPARE(text("obsSummary"), QString::fromStdString(menutext::obsSummary(receiver().obsStatus())));
+    EXPECT_EQ(menu().updateCount(), updates + 1);
     receiver().logActivity("a new line");
     settle();
     EXPECT_GT(counter.paints, 0);

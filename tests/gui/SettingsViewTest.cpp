@@ -8,6 +8,7 @@
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SceneViews.h"
 #include "gui/settings/SidebarView.h"
+#include "support/FakeOBSServer.h"
 #include "support/PanelPage.h"
 #include "support/TestPad.h"
 #include "support/WaitingPads.h"
@@ -16,6 +17,7 @@
 #include <QChildEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -103,6 +105,83 @@ struct SettingsViewTest : ::testing::Test {
     PairingBanner& banner() { return *static_cast<PairingBanner*>(view.pairingBannerSlot().content()); }
     void settle() { QTest::qWait(4 * FrameRefresh::kFrameMs); }
 };
+
+// Counts the timers that go off for the window's frame refreshes: a refresh that is not needed
+// should not wake the program at all.
+class RefreshWakes : public QObject {
+public:
+    explicit RefreshWakes(QWidget& view)
+    {
+        for (FrameRefresh* refresh : view.findChildren<FrameRefresh*>())
+            refresh->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return false;
+    }
+};
+
+// OBS's names reach the panes; the changes that leave them (every attempt to reach an OBS that
+// is not there passes through "searching" and back, every mute) wake nothing.
+TEST_F(SettingsViewTest, OnlyOBSChangesOfTheNamesRefreshThePanes)
+{
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    settle();
+    QSignalSpy obsLists(&view, &SettingsView::obsListsChanged);
+    QSignalSpy changes(&receiver(), &Receiver::obsStatusChanged);
+    RefreshWakes wakes(view);
+
+    std::int64_t closedPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        closedPort = closed.serverPort();
+    }
+    Receiver::OBSSettings settings = receiver().obsSettings();
+    settings.enabled = true;
+    settings.port = closedPort;
+    receiver().setOBSSettings(settings);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return receiver().obsStatus().message == std::optional<std::string>(OBSClient::kNotRunning);
+        }, 5000)) << attempt;
+        settle();
+        const auto seen = changes.count();
+        page.h.time.advance(std::chrono::seconds(5)); // the retry
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= seen + 2; }, 5000)) << attempt;
+    }
+    settle();
+    EXPECT_GE(changes.count(), 6);
+    EXPECT_EQ(wakes.count, 0);
+    EXPECT_EQ(obsLists.count(), 0);
+
+    // An OBS with scenes and an input: their names are shown, once.
+    FakeOBSServer obs;
+    obs.scenes = {{"Camera", 0}, {"Screen", 1}};
+    obs.currentScene = "Camera";
+    obs.inputs = {{"Mic", "pulse_input_capture"}};
+    settings.port = obs.port();
+    receiver().setOBSSettings(settings);
+    page.h.time.advance(std::chrono::seconds(5)); // the next attempt goes to the new port
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.obsScenes().size() == 2 && obsLists.count() == 1; }, 5000));
+    EXPECT_EQ(view.obsInputs(), std::vector<std::string>{"Mic"});
+
+    // A mute changes the status, not the names.
+    const int wakesBefore = wakes.count;
+    const auto seen = changes.count();
+    obs.findInput("Mic")->muted = true;
+    obs.sendEvent("InputMuteStateChanged", {{"inputName", "Mic"}, {"inputMuted", true}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() > seen; }, 5000));
+    settle();
+    EXPECT_EQ(wakes.count, wakesBefore);
+    EXPECT_EQ(obsLists.count(), 1);
+}
 
 TEST_F(SettingsViewTest, APadsValuesAndPressesLeaveTheOpenWindowAlone)
 {

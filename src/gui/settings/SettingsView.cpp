@@ -132,7 +132,13 @@ SettingsView::SettingsView(SettingsModel& model, Receiver& receiver, QWidget* pa
     shownScenes_ = obsScenes();
     shownInputs_ = obsInputs();
     auto* obsRefresh = new FrameRefresh(*this, [this] { obsDidChange(); });
-    connect(&receiver_, &Receiver::obsStatusChanged, obsRefresh, &FrameRefresh::request);
+    connect(&receiver_, &Receiver::obsStatusChanged, obsRefresh, [this, obsRefresh] {
+        // Most changes leave the names (every attempt to reach OBS, every mute): shown, and with
+        // no refresh waiting, those wake nothing.
+        if (obsRefresh->shown() && !obsRefresh->pending() && obsNamesShown())
+            return;
+        obsRefresh->request();
+    });
 
     auto* panel = new SelectedPanel(model_, ActionEditorServices::of(receiver_, model_.toolbox()), shownScenes_,
                                     shownInputs_);
@@ -190,13 +196,19 @@ void SettingsView::storeDidChange()
 
 void SettingsView::obsDidChange()
 {
-    auto scenes = obsScenes();
-    auto inputs = obsInputs();
-    if (scenes == shownScenes_ && inputs == shownInputs_)
+    if (obsNamesShown())
         return;
-    shownScenes_ = std::move(scenes);
-    shownInputs_ = std::move(inputs);
+    shownScenes_ = obsScenes();
+    shownInputs_ = obsInputs();
     emit obsListsChanged();
+}
+
+bool SettingsView::obsNamesShown() const
+{
+    const OBSStatus& status = receiver_.obsStatus();
+    return status.scenes == shownScenes_
+        && std::equal(status.muted.begin(), status.muted.end(), shownInputs_.begin(), shownInputs_.end(),
+                      [](const auto& input, const std::string& name) { return input.first == name; });
 }
 
 std::vector<std::string> SettingsView::obsScenes() const

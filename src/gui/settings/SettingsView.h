@@ -72,6 +72,8 @@ protected:
 private:
     void storeDidChange();
     void obsDidChange();
+    // Whether the panes show the scene and input names OBS has now.
+    bool obsNamesShown() const;
     void showSaveState();
     void placeUnsavedLabel();
 

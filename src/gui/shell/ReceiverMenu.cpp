@@ -364,7 +364,7 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
     connect(&receiver_, &Receiver::padsChanged, this, [this] { changed(padsPart); });
     connect(&receiver_, &Receiver::pairingChanged, this, [this] { changed(pairingPart); });
     connect(&receiver_, &Receiver::configChanged, this, [this] { changed(configPart); });
-    connect(&receiver_, &Receiver::obsStatusChanged, this, [this] { changed(obsPart); });
+    connect(&receiver_, &Receiver::obsStatusChanged, this, &ReceiverMenu::obsStatusChanged);
     connect(&receiver_, &Receiver::obsSettingsChanged, this, [this] { changed(obsPart); });
     connect(&receiver_, &Receiver::addressesChanged, this, [this] { changed(addressPart); });
     connect(&receiver_, &Receiver::activityChanged, this, [this] {
@@ -385,15 +385,28 @@ void ReceiverMenu::changed(unsigned parts)
     // link passes through "searching" at every attempt, for a moment when nothing answers: its
     // changes alone wait a while from the change, so that an attempt failing as the one before
     // shows nothing at all.
-    const bool prompt = (dirty_ & ~unsigned(activityPart | obsPart)) != 0;
+    const bool prompt = (dirty_ & ~unsigned(activityPart | obsPart | obsStatusPart)) != 0;
     const int period = prompt ? kFrameMs : kActivityMs;
     qint64 since = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : period;
-    if (!prompt && (parts & obsPart))
+    if (!prompt && (parts & (obsPart | obsStatusPart)))
         since = 0;
     const int wait = static_cast<int>(std::max<qint64>(0, period - since));
     if (frame_.isActive() && frame_.remainingTime() <= wait)
         return;
     frame_.start(wait);
+}
+
+void ReceiverMenu::obsStatusChanged()
+{
+    // An attempt that fails as the one before comes back to what is shown: the update it asked
+    // for is no longer needed, and with nothing else waiting no timer wakes the program for it.
+    if (isVisible() && obsSummary_->text() == qs(menutext::obsSummary(receiver_.obsStatus()))) {
+        dirty_ &= ~unsigned(obsStatusPart);
+        if (dirty_ == 0)
+            frame_.stop();
+        return;
+    }
+    changed(obsStatusPart);
 }
 
 void ReceiverMenu::showEvent(QShowEvent* event)
@@ -435,7 +448,7 @@ void ReceiverMenu::bringUpToDate()
         touched |= updatePairing();
     if (parts & configPart)
         touched |= setChangedText(settings_, qs(menutext::settingsRow(receiver_.config())));
-    if (parts & obsPart)
+    if (parts & (obsPart | obsStatusPart))
         touched |= updateObs();
     if (parts & activityPart)
         touched |= updateRecent();

@@ -66,10 +66,12 @@ private:
         obsPart = 1u << 3,
         activityPart = 1u << 4,
         addressPart = 1u << 5,
-        allParts = (1u << 6) - 1,
+        obsStatusPart = 1u << 6, // what OBS reports; obsPart is its settings
+        allParts = (1u << 7) - 1,
     };
 
     void changed(unsigned parts);
+    void obsStatusChanged();
     // Each says whether it changed anything shown.
     bool updatePads();
     bool updateAddresses();
