@@ -276,7 +276,7 @@ void OBSClient::scheduleRetry(const std::string& message)
     publish(disconnected(message));
     scheduler_.cancel(retry_);
     QPointer<OBSClient> self(this);
-    retry_ = scheduler_.schedule(retryDelay, [self] {
+    retry_ = scheduler_.scheduleLoosely(retryDelay, [self] {
         if (!self)
             return;
         self->retry_ = 0;

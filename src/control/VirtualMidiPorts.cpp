@@ -41,7 +41,7 @@ void VirtualMidiPorts::start()
 
     if (!source_ || (twoWay && !destination_)) {
         if (!retry_)
-            retry_ = scheduler_.schedule(kRetryDelay, [this] {
+            retry_ = scheduler_.scheduleLoosely(kRetryDelay, [this] {
                 retry_ = 0;
                 start();
             });

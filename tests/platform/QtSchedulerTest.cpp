@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -75,4 +76,30 @@ TEST(QtScheduler, ATaskReschedulesItselfAndCancelsOthersLeavingNothingToDeleteLa
     EXPECT_FALSE(otherRan);
     // Nothing posted behind a task that ran, which would wake the loop once more for each.
     EXPECT_EQ(deletes.count, 0);
+}
+
+TEST(QtScheduler, ALooseTaskGoesWithATaskDueWithinItsTwentiethAndAloneWaitsThatLong)
+{
+    Scheduler& scheduler = mainScheduler();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::string> ran;
+    qint64 aloneAt = 0;
+    scheduler.schedule(390ms, [&] {
+        ran.push_back("tick");
+        // Runs at the loop's next turn: a task taken along with this wake runs before it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ran.push_back("next turn"); }, Qt::QueuedConnection);
+    });
+    scheduler.scheduleLoosely(400ms, [&] { ran.push_back("retry"); });
+    const auto cancelled = scheduler.scheduleLoosely(395ms, [&] { ran.push_back("cancelled"); });
+    scheduler.scheduleLoosely(1000ms, [&] {
+        ran.push_back("alone");
+        aloneAt = clock.elapsed();
+    });
+    scheduler.cancel(cancelled);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aloneAt != 0; }, 5'000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"tick", "retry", "next turn", "alone"}));
+    // Nothing else due near it: never early, a twentieth late.
+    EXPECT_GE(aloneAt, 1050);
 }
