@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <utility>
 
 namespace corvane {
@@ -55,14 +56,21 @@ void PadConnection::write(const QByteArray& bytes)
 
 void PadConnection::flush()
 {
+    std::size_t budget = kTurnBytes;
     while (isOpen() && !queue_.empty()) {
+        if (budget == 0)
+            return; // the rest at the loop's next turn; the write watch goes on
         const QByteArray& front = queue_.front();
         const std::size_t rest = static_cast<std::size_t>(front.size()) - sentOfFront_;
-        const std::size_t sent = sockets_.sendNow(descriptor_, front.constData() + sentOfFront_, rest);
+        const std::size_t offered = std::min(rest, budget);
+        const std::size_t sent = sockets_.sendNow(descriptor_, front.constData() + sentOfFront_, offered);
         queued_ -= static_cast<std::int64_t>(sent);
+        budget -= sent;
         if (sent < rest) {
             sentOfFront_ += sent;
-            return; // the socket is full; the write watch goes on
+            if (sent < offered)
+                return; // the socket is full; the write watch goes on
+            continue;
         }
         queue_.pop_front();
         sentOfFront_ = 0;

@@ -44,8 +44,11 @@ public:
     // Queues `bytes` after what waits already; they go as the socket takes them. `bytes` is
     // shared, not copied.
     void write(const QByteArray& bytes);
-    // Hands the socket what it takes now, without waiting.
+    // Hands the socket what it takes now, without waiting, up to kTurnBytes: copying a large
+    // configuration into the kernel takes milliseconds a megabyte, and every other pad waits
+    // while it runs. The rest goes at the loop's next turns.
     void flush();
+    static constexpr std::size_t kTurnBytes = 512 * 1024;
     std::int64_t bytesToWrite() const { return queued_; }
 
     // Reads no more, and closes once everything queued is out.

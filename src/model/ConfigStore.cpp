@@ -82,7 +82,7 @@ void ConfigStore::load()
         return;
     // The starter is used even when it cannot be written: a restart would make the same one.
     auto starter = prepare(starterConfig());
-    if (!write(starter.fileText))
+    if (!write(starter))
         report(writeFailure_ && writeFailure_->folder ? "設定フォルダに書き込めませんでした: " + writeFailure_->path
                                                       : "設定ファイルを書き込めませんでした: " + url_);
     config_ = std::make_shared<const PadConfig>(std::move(starter.document));
@@ -248,12 +248,7 @@ ConfigStore::Prepared ConfigStore::prepareStaged(PadConfig document, const std::
     parallel::forEach(parts, threads, [&](std::size_t i) { fileParts[i] = filePartOf(p.document, *bounds, i); });
     std::vector<QByteArray> lineParts(parts);
     auto rest = [&] {
-        parallel::forEach(parts + 1, threads - 1, [&](std::size_t i) {
-            if (i < parts)
-                lineParts[i] = linePartOf(p.document, *bounds, i);
-            else
-                p.fileText = joined(fileParts);
-        });
+        parallel::forEach(parts, threads - 1, [&](std::size_t i) { lineParts[i] = linePartOf(p.document, *bounds, i); });
         p.line = joined(lineParts);
     };
     std::future<void> aside;
@@ -267,7 +262,20 @@ ConfigStore::Prepared ConfigStore::prepareStaged(PadConfig document, const std::
         aside.get();
     else
         rest();
+    // The text is needed whole only where it was not staged and is written when stored.
+    if (p.stagedFile.empty())
+        p.fileText = joined(fileParts);
+    else
+        p.fileParts = std::move(fileParts);
     return p;
+}
+
+std::size_t ConfigStore::Prepared::fileSize() const
+{
+    std::size_t size = fileText.size();
+    for (const auto& part : fileParts)
+        size += part.size();
+    return size;
 }
 
 PadConfig ConfigStore::successorOf(PadConfig&& draft, std::int64_t storedRevision)
@@ -326,18 +334,20 @@ bool ConfigStore::save(Prepared prepared)
 {
     // On disk first: no one may see a revision that a restart would lose. A staged text only
     // needs its rename; when that cannot be done, it is written here after all.
-    if (!commitStaged(prepared) && !write(prepared.fileText)) {
+    if (!commitStaged(prepared) && !write(prepared)) {
         letGo(std::move(prepared));
         return false;
     }
     // The old document, its line and the new one's file text are taken apart here only when
     // small: large ones are handed on whole, moved, never walked on this thread.
-    const bool large = fileSize_ > kLargeDocument || prepared.fileText.size() > kLargeDocument;
+    const std::size_t written = prepared.fileSize();
+    const bool large = fileSize_ > kLargeDocument || written > kLargeDocument;
     replaceDocument(std::move(prepared.document), large);
     Prepared dropped;
     dropped.line = std::exchange(configLine_, std::move(prepared.line));
-    fileSize_ = prepared.fileText.size();
+    fileSize_ = written;
     dropped.fileText = std::move(prepared.fileText);
+    dropped.fileParts = std::move(prepared.fileParts);
     if (large && releaseLarge)
         releaseLarge(std::move(dropped));
     emit configChanged();
@@ -346,7 +356,7 @@ bool ConfigStore::save(Prepared prepared)
 
 void ConfigStore::letGo(Prepared&& prepared)
 {
-    if (releaseLarge && prepared.fileText.size() > kLargeDocument)
+    if (releaseLarge && prepared.fileSize() > kLargeDocument)
         releaseLarge(std::move(prepared));
 }
 
@@ -361,7 +371,7 @@ const QByteArray& ConfigStore::configLine() const
     return configLine_;
 }
 
-bool ConfigStore::write(const std::string& text)
+bool ConfigStore::write(const Prepared& prepared)
 {
     writeError_.clear();
     writeFailure_.reset();
@@ -370,7 +380,11 @@ bool ConfigStore::write(const std::string& text)
         writeFailure_ = WriteFailure{false, url_, writeError_};
         return false;
     }
-    if (!writeFileAtomically(url_, text, FileAccess::ordinary, &writeError_)) {
+    const bool written = prepared.fileParts.empty()
+        ? writeFileAtomically(url_, prepared.fileText, FileAccess::ordinary, &writeError_)
+        : writeFileAtomically(url_, std::vector<std::string_view>(prepared.fileParts.begin(), prepared.fileParts.end()),
+                              FileAccess::ordinary, &writeError_);
+    if (!written) {
         if (writeError_.empty())
             writeError_ = "unknown error";
         diagnoseWriteFailure();

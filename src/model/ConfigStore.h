@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     struct Prepared {
         PadConfig document;
         std::string fileText; // pretty, keys sorted, as the file holds it
+        // Or, for a large one staged, that text in these parts, in order (fileText then empty):
+        // joining them would only hold up the pads.
+        std::vector<std::string> fileParts;
+        std::size_t fileSize() const;
         QByteArray line;      // the compact config message for pads, with its line feed
         // fileText already written and synced next to the file (stage), so that storing it is a
         // rename; empty when it was not.
@@ -137,7 +142,7 @@ signals:
 
 private:
     void load();
-    bool write(const std::string& text);
+    bool write(const Prepared& prepared);
     bool commitStaged(Prepared& prepared);
     // A document that is not going to be stored: to releaseLarge when large.
     void letGo(Prepared&& prepared);

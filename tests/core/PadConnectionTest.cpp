@@ -68,6 +68,31 @@ TEST(PadConnection, QueuedBytesGoOutInOrderBeforeTheClose)
     EXPECT_EQ(closed.size(), 1);
 }
 
+// A large write is handed over a share at a time, one share a turn of the loop, so that
+// other pads are served in between; what the peer gets is whole and in order.
+TEST(PadConnection, ALargeWriteGoesAShareATurn)
+{
+    Accepted a;
+    ASSERT_TRUE(a.connection);
+    QByteArray big(4 * PadConnection::kTurnBytes, 'x');
+    big[0] = 'a';
+    big[big.size() - 1] = 'z';
+    a.connection->write(big);
+    a.connection->write("end\n");
+    a.connection->flush();
+    EXPECT_GE(a.connection->bytesToWrite(), big.size() + 4 - qint64(PadConnection::kTurnBytes));
+
+    QByteArray got;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        got += a.client.readAll();
+        return got.size() == big.size() + 4;
+    }, 10000));
+    EXPECT_EQ(got, big + "end\n");
+    EXPECT_EQ(a.connection->bytesToWrite(), 0);
+    EXPECT_LE(a.sockets.largestOffer, PadConnection::kTurnBytes);
+    EXPECT_GE(a.sockets.sends, 4);
+}
+
 // A peer that goes away ends the connection on the read that finds it gone; a paused connection
 // is not told there is anything to read until it resumes.
 TEST(PadConnection, ReadingPausesResumesAndFindsTheEnd)

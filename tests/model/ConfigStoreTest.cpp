@@ -365,7 +365,14 @@ TEST_F(ConfigStoreTest, LargeDocumentsWrittenAndReadInPartsAreTheSameBytes)
     auto staged = ConfigStore::prepareStaged(PadConfig(large), file(), 0);
     ASSERT_FALSE(staged.stagedFile.empty());
     EXPECT_EQ(difference(readText(staged.stagedFile), pretty), "");
-    EXPECT_EQ(difference(staged.fileText, pretty), "");
+    // Staged, the text stays in its parts: nothing but a failed rename needs it whole.
+    std::string parts;
+    for (const auto& part : staged.fileParts)
+        parts += part;
+    EXPECT_TRUE(staged.fileText.empty());
+    EXPECT_GT(staged.fileParts.size(), 1u);
+    EXPECT_EQ(difference(parts, pretty), "");
+    EXPECT_EQ(staged.fileSize(), pretty.size());
     EXPECT_EQ(difference(staged.line.toStdString(), compact), "");
     ConfigStore::discard(staged);
 
@@ -379,6 +386,26 @@ TEST_F(ConfigStoreTest, LargeDocumentsWrittenAndReadInPartsAreTheSameBytes)
         text.replace(at, std::string_view(broken).size(), R"("id": 5)");
         EXPECT_FALSE(json::decodeText<PadConfig>(text).has_value()) << broken;
     }
+}
+
+// A staged text that is gone by the time the document is stored is written from its parts.
+TEST_F(ConfigStoreTest, AStagedDocumentWhoseFileWentIsWrittenFromItsParts)
+{
+    seed(document(1, 4, true));
+    auto store = open();
+    PadConfig large = manyScenes(60, 90);
+    large.schemaVersion = 1;
+    large.revision = 5;
+    const std::string pretty = json::dumpPretty(large.encode()) + "\n";
+    auto staged = ConfigStore::prepareStaged(PadConfig(large), file(), 0);
+    ASSERT_FALSE(staged.stagedFile.empty());
+    ASSERT_FALSE(staged.fileParts.empty());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(staged.stagedFile)));
+
+    ASSERT_EQ(store->apply(std::move(staged), 4), ConfigStore::ApplyResult::saved);
+    EXPECT_EQ(difference(readText(file()), pretty), "");
+    EXPECT_EQ(store->fileSize(), pretty.size());
+    EXPECT_EQ(store->config().revision, 5);
 }
 
 TEST_F(ConfigStoreTest, TheLargestRevisionHasNoSuccessor)

@@ -26,6 +26,7 @@ public:
     std::size_t sendNow(std::intptr_t descriptor, const char* data, std::size_t size) override
     {
         ++sends;
+        largestOffer = std::max(largestOffer, size);
         ssize_t n;
         do
             n = ::send(static_cast<int>(descriptor), data, std::min(size, takeAtMost), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -68,6 +69,7 @@ public:
     // Told of every read that got bytes.
     std::function<void(std::intptr_t, std::size_t)> onReceive;
     int sends = 0;
+    std::size_t largestOffer = 0; // the most bytes offered in one call
 };
 
 } // namespace corvane::test
