@@ -57,9 +57,7 @@ void PadConnection::write(const QByteArray& bytes)
 void PadConnection::flush()
 {
     std::size_t budget = kTurnBytes;
-    while (isOpen() && !queue_.empty()) {
-        if (budget == 0)
-            return; // the rest at the loop's next turn; the write watch goes on
+    while (isOpen() && !queue_.empty() && budget > 0) {
         const QByteArray& front = queue_.front();
         const std::size_t rest = static_cast<std::size_t>(front.size()) - sentOfFront_;
         const std::size_t offered = std::min(rest, budget);
@@ -68,15 +66,13 @@ void PadConnection::flush()
         budget -= sent;
         if (sent < rest) {
             sentOfFront_ += sent;
-            if (sent < offered)
-                return; // the socket is full; the write watch goes on
-            continue;
+            return; // the socket is full, or this turn's share is out; the write watch goes on
         }
         queue_.pop_front();
         sentOfFront_ = 0;
     }
-    if (!isOpen())
-        return;
+    if (!isOpen() || !queue_.empty())
+        return; // the rest at the loop's next turn
     writer_->setEnabled(false);
     if (closeWhenWritten_)
         closeNow();

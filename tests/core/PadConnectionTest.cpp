@@ -69,28 +69,31 @@ TEST(PadConnection, QueuedBytesGoOutInOrderBeforeTheClose)
 }
 
 // A large write is handed over a share at a time, one share a turn of the loop, so that
-// other pads are served in between; what the peer gets is whole and in order.
+// other pads are served in between; what the peer gets is whole and in order, also when a share
+// ends exactly where a write does.
 TEST(PadConnection, ALargeWriteGoesAShareATurn)
 {
-    Accepted a;
-    ASSERT_TRUE(a.connection);
-    QByteArray big(4 * PadConnection::kTurnBytes, 'x');
-    big[0] = 'a';
-    big[big.size() - 1] = 'z';
-    a.connection->write(big);
-    a.connection->write("end\n");
-    a.connection->flush();
-    EXPECT_GE(a.connection->bytesToWrite(), big.size() + 4 - qint64(PadConnection::kTurnBytes));
+    for (const std::size_t size : {4 * PadConnection::kTurnBytes, PadConnection::kTurnBytes}) {
+        Accepted a;
+        ASSERT_TRUE(a.connection);
+        QByteArray big(static_cast<qsizetype>(size), 'x');
+        big[0] = 'a';
+        big[big.size() - 1] = 'z';
+        a.connection->write(big);
+        a.connection->write("end\n");
+        a.connection->flush();
+        EXPECT_GE(a.connection->bytesToWrite(), big.size() + 4 - qint64(PadConnection::kTurnBytes)) << size;
 
-    QByteArray got;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        got += a.client.readAll();
-        return got.size() == big.size() + 4;
-    }, 10000));
-    EXPECT_EQ(got, big + "end\n");
-    EXPECT_EQ(a.connection->bytesToWrite(), 0);
-    EXPECT_LE(a.sockets.largestOffer, PadConnection::kTurnBytes);
-    EXPECT_GE(a.sockets.sends, 4);
+        QByteArray got;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            got += a.client.readAll();
+            return got.size() == big.size() + 4;
+        }, 10000)) << size;
+        EXPECT_EQ(got, big + "end\n") << size;
+        EXPECT_EQ(a.connection->bytesToWrite(), 0) << size;
+        EXPECT_LE(a.sockets.largestOffer, PadConnection::kTurnBytes) << size;
+        EXPECT_GE(a.sockets.sends, int(size / PadConnection::kTurnBytes)) << size;
+    }
 }
 
 // A peer that goes away ends the connection on the read that finds it gone; a paused connection
