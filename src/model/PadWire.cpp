@@ -49,41 +49,47 @@ bool onlyStatus(const HostMessage& m)
 }
 
 // The status push as dumpCompact writes its tree. False, with nothing written, when a value is
-// not finite.
+// not finite. Written straight into one piece of text: it goes out on every press, and a general
+// writer's nesting and staging cost more than the few entries a push has.
 template <typename Buffer>
 bool appendStatusLine(Buffer& line, const StatusMap& status)
 {
     for (const auto& [key, entry] : status)
         if (entry.value && !std::isfinite(*entry.value))
             return false;
-    {
-        json::TextWriter<Buffer> out(line, json::TextWriter<Buffer>::Style::compact);
-        out.beginObject();
-        out.key("kind");
-        out.string("status");
-        out.key("status");
-        out.beginObject();
-        for (const auto& [key, entry] : status) {
-            out.key(key);
-            out.beginObject();
-            if (entry.on) {
-                out.key("on");
-                out.boolean(*entry.on);
-            }
-            if (entry.text) {
-                out.key("text");
-                out.string(*entry.text);
-            }
-            if (entry.value) {
-                out.key("value");
-                out.number(*entry.value);
-            }
-            out.endObject();
+    std::string text;
+    text.reserve(64 + 40 * status.size());
+    text += R"({"kind":"status","status":{)";
+    bool firstEntry = true;
+    for (const auto& [key, entry] : status) {
+        if (!firstEntry)
+            text += ',';
+        firstEntry = false;
+        json::appendQuoted(text, key);
+        text += ":{";
+        bool firstField = true;
+        const auto field = [&](std::string_view name) {
+            if (!firstField)
+                text += ',';
+            firstField = false;
+            text += name;
+        };
+        if (entry.on)
+            field(*entry.on ? R"("on":true)" : R"("on":false)");
+        if (entry.text) {
+            field(R"("text":)");
+            json::appendQuoted(text, *entry.text);
         }
-        out.endObject();
-        out.endObject();
+        if (entry.value) {
+            field(R"("value":)");
+            char digits[64];
+            const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, *entry.value);
+            text.append(digits, static_cast<std::size_t>(end - digits));
+        }
+        text += '}';
     }
-    line.append("\n", 1);
+    text += "}}\n";
+    line.append(text.data(), static_cast<decltype(line.size())>(text.size()));
     return true;
 }
 
