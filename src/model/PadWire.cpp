@@ -3,6 +3,8 @@
 #include "model/JsonWriter.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace corvane::PadWire {
 
@@ -48,15 +50,14 @@ bool onlyStatus(const HostMessage& m)
            !m.protocolVersion && !m.token && !m.message && !m.config && !m.hostId;
 }
 
-// The status push as dumpCompact writes its tree. False, with nothing written, when a value is
+// The status push as dumpCompact writes its tree, with its line feed; nothing when a value is
 // not finite. Written straight into one piece of text: it goes out on every press, and a general
 // writer's nesting and staging cost more than the few entries a push has.
-template <typename Buffer>
-bool appendStatusLine(Buffer& line, const StatusMap& status)
+std::optional<std::string> statusLine(const StatusMap& status)
 {
     for (const auto& [key, entry] : status)
         if (entry.value && !std::isfinite(*entry.value))
-            return false;
+            return std::nullopt;
     std::string text;
     text.reserve(64 + 40 * status.size());
     text += R"({"kind":"status","status":{)";
@@ -89,25 +90,24 @@ bool appendStatusLine(Buffer& line, const StatusMap& status)
         text += '}';
     }
     text += "}}\n";
-    line.append(text.data(), static_cast<decltype(line.size())>(text.size()));
-    return true;
+    return text;
 }
 
 } // namespace
 
 std::string encodeLine(const HostMessage& message)
 {
-    std::string line;
-    if (onlyStatus(message) && appendStatusLine(line, *message.status))
-        return line;
+    if (onlyStatus(message))
+        if (auto line = statusLine(*message.status))
+            return std::move(*line);
     return lineOf(message);
 }
 
 QByteArray encodeLineBytes(const HostMessage& message)
 {
-    QByteArray line;
-    if (onlyStatus(message) && appendStatusLine(line, *message.status))
-        return line;
+    if (onlyStatus(message))
+        if (auto line = statusLine(*message.status))
+            return QByteArray::fromStdString(*line);
     return QByteArray::fromStdString(lineOf(message));
 }
 
