@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -72,6 +73,38 @@ TEST_F(AdBannerTest, TheRotationRunsOnlyWhileTheBannerIsOnScreen)
     EXPECT_FALSE(rotation->isActive());
     window.show();
     EXPECT_TRUE(rotation->isActive());
+}
+
+// The adverts are drawn once and then copied: after every change the banner looks exactly as a
+// banner freshly made in that state.
+TEST_F(AdBannerTest, ADrawnAdvertIsNeverShownAfterItsListSizeOrTurnChanged)
+{
+    AdBanner banner(store, &workspace);
+    banner.resize(600, AdBanner::kHeight);
+    const auto fresh = [&] {
+        AdBanner other(store, &workspace);
+        other.resize(banner.size());
+        other.setIndex(banner.index());
+        return other.grab().toImage();
+    };
+    ASSERT_EQ(store.items().size(), 3u); // the built-in list, as many as the first feed
+    const QImage first = banner.grab().toImage();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"next advert", [&] { banner.advance(); }},
+        {"new feed of as many adverts", [&] { store.handleFeed(feed(3)); }},
+        {"narrower", [&] { banner.resize(300, AdBanner::kHeight); }},
+        {"back to the first", [&] { banner.setIndex(0); }},
+        {"shorter feed", [&] { store.handleFeed(R"({"items":[{"text":"Shop","url":"https://a.example/"}]})"); }},
+    };
+    QImage before = first;
+    for (const auto& [name, change] : changes) {
+        change();
+        const QImage now = banner.grab().toImage();
+        EXPECT_EQ(now, fresh()) << name;
+        EXPECT_NE(now, before) << name;
+        before = now;
+    }
 }
 
 TEST_F(AdBannerTest, AClickOpensTheCheckedAddressAndTheTooltipShowsItAsGiven)

@@ -41,7 +41,10 @@ AdBanner::AdBanner(AdBannerStore& store, Workspace* workspace, QWidget* parent)
     timer_->setInterval(kRotationMs);
     connect(timer_, &QTimer::timeout, this, &AdBanner::advance);
     // Runs while the banner is on screen only: a hidden window is not woken for it.
-    connect(&store_, &AdBannerStore::itemsChanged, this, &AdBanner::shown);
+    connect(&store_, &AdBannerStore::itemsChanged, this, [this] {
+        pictures_.clear();
+        shown();
+    });
     shown();
 }
 
@@ -111,16 +114,45 @@ void AdBanner::keyPressEvent(QKeyEvent* event)
 void AdBanner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    const auto& items = store_.items();
+    const qreal ratio = devicePixelRatioF();
+    if (pictures_.size() != items.size() || (!pictures_.empty() && pictures_.front().devicePixelRatio() != ratio)) {
+        // Every advert is drawn once for this size and these colours: a turn to the next one only
+        // copies its picture instead of shaping and rasterising Japanese text again.
+        pictures_.clear();
+        for (const auto& item : items) {
+            QPixmap picture(size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QPainter q(&picture);
+            drawAdvert(q, item);
+            pictures_.push_back(std::move(picture));
+        }
+    }
+    if (items.empty()) {
+        QColor wash = secondaryTextColor();
+        wash.setAlphaF(0.1);
+        p.fillRect(rect(), wash);
+    } else {
+        p.drawPixmap(0, 0, pictures_[shownPosition()]);
+    }
+
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(accentColor(), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void AdBanner::drawAdvert(QPainter& p, const AdBannerStore::Item& item) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     QColor wash = secondaryTextColor();
     wash.setAlphaF(0.1);
     p.fillRect(rect(), wash);
 
-    const auto& items = store_.items();
-    if (items.empty())
-        return;
-    const auto& item = items[shownPosition()];
     const int mid = height() / 2;
     int x = kPadding;
 
@@ -155,13 +187,20 @@ void AdBanner::paintEvent(QPaintEvent*)
     const int room = std::max(0, arrowLeft - kSpacing - x);
     const QString text = fontMetrics().elidedText(QString::fromStdString(item.text), Qt::ElideRight, room);
     p.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+}
 
-    if (hasFocus()) {
-        QColor ring = accentColor();
-        p.setPen(QPen(ring, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+void AdBanner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    pictures_.clear();
+}
+
+void AdBanner::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange)
+        pictures_.clear();
 }
 
 } // namespace corvane

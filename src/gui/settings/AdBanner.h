@@ -3,15 +3,20 @@
 // arrow), the next one every 12 seconds while it is on screen; a click opens the advert's address in the browser. It
 // asks the store for a fresh feed each time it comes on screen.
 
+#include "editor/AdBannerStore.h"
+
+#include <QPixmap>
 #include <QWidget>
+
+#include <vector>
 
 #include <cstdint>
 
+class QPainter;
 class QTimer;
 
 namespace corvane {
 
-class AdBannerStore;
 class Workspace;
 
 class AdBanner : public QWidget {
@@ -40,14 +45,19 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void shown();
+    void drawAdvert(QPainter& painter, const AdBannerStore::Item& item) const;
 
     AdBannerStore& store_;
     Workspace* workspace_;
     std::uint64_t index_ = 0;
     QTimer* timer_ = nullptr;
+    // One picture per advert at the banner's size; empty until the next paint after a change.
+    std::vector<QPixmap> pictures_;
 };
 
 } // namespace corvane
