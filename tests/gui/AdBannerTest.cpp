@@ -96,6 +96,9 @@ TEST_F(AdBannerTest, ADrawnAdvertIsNeverShownAfterItsListSizeOrTurnChanged)
         {"narrower", [&] { banner.resize(300, AdBanner::kHeight); }},
         {"back to the first", [&] { banner.setIndex(0); }},
         {"shorter feed", [&] { store.handleFeed(R"({"items":[{"text":"Shop","url":"https://a.example/"}]})"); }},
+        {"long feed, drawn as shown", [&] { store.handleFeed(feed(12)); }},
+        {"its next advert", [&] { banner.advance(); }},
+        {"short again", [&] { store.handleFeed(feed(2)); }},
     };
     QImage before = first;
     for (const auto& [name, change] : changes) {

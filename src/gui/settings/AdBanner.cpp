@@ -20,6 +20,9 @@ namespace {
 constexpr int kPadding = 12;
 constexpr int kSpacing = 8;
 constexpr int kSymbolSize = 14;
+// Pictures are kept for a short list only: a long feed would hold megabytes for adverts that each
+// come round once in minutes.
+constexpr std::size_t kPicturedAdverts = 8;
 
 QString plainToolTip(const QString& text)
 {
@@ -115,25 +118,30 @@ void AdBanner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const auto& items = store_.items();
-    const qreal ratio = devicePixelRatioF();
-    if (pictures_.size() != items.size() || (!pictures_.empty() && pictures_.front().devicePixelRatio() != ratio)) {
-        // Every advert is drawn once for this size and these colours: a turn to the next one only
-        // copies its picture instead of shaping and rasterising Japanese text again.
-        pictures_.clear();
-        for (const auto& item : items) {
-            QPixmap picture(size() * ratio);
-            picture.setDevicePixelRatio(ratio);
-            picture.fill(Qt::transparent);
-            QPainter q(&picture);
-            drawAdvert(q, item);
-            pictures_.push_back(std::move(picture));
-        }
-    }
     if (items.empty()) {
         QColor wash = secondaryTextColor();
         wash.setAlphaF(0.1);
         p.fillRect(rect(), wash);
+    } else if (items.size() > kPicturedAdverts) {
+        pictures_.clear();
+        p.save();
+        drawAdvert(p, items[shownPosition()]);
+        p.restore();
     } else {
+        const qreal ratio = devicePixelRatioF();
+        if (pictures_.size() != items.size() || pictures_.front().devicePixelRatio() != ratio) {
+            // Every advert is drawn once for this size and these colours: a turn to the next one
+            // only copies its picture instead of shaping and rasterising Japanese text again.
+            pictures_.clear();
+            for (const auto& item : items) {
+                QPixmap picture(size() * ratio);
+                picture.setDevicePixelRatio(ratio);
+                picture.fill(Qt::transparent);
+                QPainter q(&picture);
+                drawAdvert(q, item);
+                pictures_.push_back(std::move(picture));
+            }
+        }
         p.drawPixmap(0, 0, pictures_[shownPosition()]);
     }
 

@@ -56,7 +56,8 @@ private:
     Workspace* workspace_;
     std::uint64_t index_ = 0;
     QTimer* timer_ = nullptr;
-    // One picture per advert at the banner's size; empty until the next paint after a change.
+    // One picture per advert of a short list at the banner's size; empty until the next paint after
+    // a change.
     std::vector<QPixmap> pictures_;
 };
 
