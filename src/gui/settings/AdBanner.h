@@ -8,9 +8,8 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <vector>
-
 #include <cstdint>
+#include <vector>
 
 class QPainter;
 class QTimer;
