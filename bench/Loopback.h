@@ -163,6 +163,7 @@ public:
         return c;
     }
     std::uint16_t port() const { return port_; }
+    int descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;
@@ -200,14 +201,21 @@ inline void sendAll(int fd, std::string_view bytes)
 // An echo of lines in a process of its own, as the receiver is: on some machines waking another
 // process costs much more than waking a thread of this one, and a baseline that does not pay it
 // measures the machine. The child does nothing but read and write (a fork of a program with
-// threads may do no more), and dies with this one.
+// threads may do no more), and dies with this one. Given a program, the child runs it instead,
+// with the listening descriptor's number as its argument, to serve the one connection.
 class ProcessEcho {
 public:
-    ProcessEcho()
+    explicit ProcessEcho(const std::string& program = {})
     {
+        // Made before the fork: the child of a program with threads may not allocate.
+        const std::string descriptor = std::to_string(listener_.descriptor());
         pid_ = ::fork();
         if (pid_ == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (!program.empty()) {
+                ::execl(program.c_str(), program.c_str(), descriptor.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
             const int fd = listener_.accept();
             char chunk[1 << 16];
             for (;;) {

@@ -13,8 +13,10 @@
 // Every figure comes with its same-run baseline where one exists:
 //   togglePress/MODE  a toggle tapped every 10 ms: press to status line, against a bare loopback
 //                     echo, both as a thread of this program and as a process of its own
-//                     (process_*), as the receiver is; and the program's CPU per tap against
-//                     the echo thread's;
+//                     (process_*), as the receiver is, and against the same echo in a process
+//                     on Qt's event loop with nothing else in it (qt_*: the floor of any program
+//                     built as the receiver is); and the program's CPU per tap against the echo
+//                     thread's;
 //   idle/MODE         the receiver's CPU share with no pad (absolute), and its resident memory;
 //   largeEdit/MODE    a 16 MB configEdit from one pad reaching 8 pads, against a bare relay of the
 //                     same line; meanwhile another pad's pings;
@@ -25,7 +27,7 @@
 //                     receiver's CPU share, against a bare reader of the same lines.
 //
 // Options (besides Google Benchmark's): --receiver=PATH (default: corvane-receiver next to this
-// program or one folder up), --keep (keep the private home and the programs' output, and say where).
+// program or one folder up), --qt-echo=PATH (default: bench_qt_echo next to this program), --keep (keep the private home and the programs' output, and say where).
 #include "model/Json.h"
 #include "model/PadConfig.h"
 #include "model/PadEvent.h"
@@ -70,6 +72,7 @@ namespace {
 
 struct Options {
     std::string receiver;
+    std::string qtEcho;
     bool keep = false;
     // Every private home of this run is made in here.
     std::string workRoot;
@@ -677,17 +680,20 @@ void togglePress(benchmark::State& state, Mode mode)
         });
         LineClient echoClient(echoListener.port());
         ProcessEcho processEcho;
+        if (options.qtEcho.empty() || !fs::exists(options.qtEcho))
+            throw std::runtime_error("no Qt echo program (--qt-echo=PATH)");
+        ProcessEcho qtEcho(options.qtEcho);
 
         const std::string press = R"({"kind":"controlDown","controlId":"T1"})" "\n";
         const std::string release = R"({"kind":"controlUp","controlId":"T1"})" "\n";
-        std::vector<double> served, echoed, echoedPair, processEchoed;
+        std::vector<double> served, echoed, echoedPair, processEchoed, qtEchoed;
         bool lost = false;
         ProcessCpu cpu(desktop.pid());
         const double cpu0 = cpu.seconds();
-        // The three take turns, a third of a period apart, each first after a pause of this
+        // The four take turns, a quarter of a period apart, each first after a pause of this
         // client's: where in a tap a round trip runs moves its figure (the first after a pause
         // pays for waking this side too), so none of them may always go first or second.
-        const auto slot = std::chrono::duration_cast<Steady::duration>(kTapPeriod) / 3;
+        const auto slot = std::chrono::duration_cast<Steady::duration>(kTapPeriod) / 4;
         auto next = Steady::now();
         const auto echoTap = [&](LineClient& to, std::vector<double>& pressed) {
             next += slot;
@@ -708,6 +714,7 @@ void togglePress(benchmark::State& state, Mode mode)
             // it, finds both ends awake).
             echoedPair.push_back(echoTap(echoClient, echoed) / 2);
             echoTap(processEcho.client(), processEchoed);
+            echoTap(qtEcho.client(), qtEchoed);
             next += slot;
             std::this_thread::sleep_until(next);
             const auto t0 = Steady::now();
@@ -737,6 +744,12 @@ void togglePress(benchmark::State& state, Mode mode)
         state.counters["process_echo_p99_us"] = percentile(processEchoed, 0.99);
         state.counters["process_ratio_p50"] = percentile(served, 0.5) / percentile(processEchoed, 0.5);
         state.counters["process_ratio_p99"] = percentile(served, 0.99) / percentile(processEchoed, 0.99);
+        state.counters["qt_echo_p50_us"] = percentile(qtEchoed, 0.5);
+        state.counters["qt_echo_p99_us"] = percentile(qtEchoed, 0.99);
+        state.counters["qt_echo_ratio_p50"] = percentile(qtEchoed, 0.5) / percentile(echoed, 0.5);
+        state.counters["qt_echo_ratio_p99"] = percentile(qtEchoed, 0.99) / percentile(echoed, 0.99);
+        state.counters["qt_ratio_p50"] = percentile(served, 0.5) / percentile(qtEchoed, 0.5);
+        state.counters["qt_ratio_p99"] = percentile(served, 0.99) / percentile(qtEchoed, 0.99);
         // What a tap (press and release) costs the whole program, against echoing its two lines.
         state.counters["cpu_us_per_tap"] = receiverCpu * 1e6 / taps;
         state.counters["echo_cpu_us_per_tap"] = echoCpu * 1e6 / taps;
@@ -1054,12 +1067,13 @@ void makeWorkRoot()
     sigprocmask(SIG_UNBLOCK, &term, nullptr);
 }
 
-std::string defaultReceiver(const char* argv0)
+// `name` next to this program or one folder up.
+std::string besideThisProgram(const char* argv0, const std::string& name)
 {
     std::error_code ec;
     const fs::path self = fs::canonical("/proc/self/exe", ec);
     const fs::path from = ec ? fs::path(argv0).parent_path() : self.parent_path();
-    for (const fs::path& p : {from / "corvane-receiver", from.parent_path() / "corvane-receiver"})
+    for (const fs::path& p : {from / name, from.parent_path() / name})
         if (fs::exists(p))
             return p.string();
     return {};
@@ -1070,11 +1084,14 @@ std::string defaultReceiver(const char* argv0)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    options.receiver = defaultReceiver(argv[0]);
+    options.receiver = besideThisProgram(argv[0], "corvane-receiver");
+    options.qtEcho = besideThisProgram(argv[0], "bench_qt_echo");
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--receiver=", 0) == 0)
             options.receiver = arg.substr(std::strlen("--receiver="));
+        else if (arg.rfind("--qt-echo=", 0) == 0)
+            options.qtEcho = arg.substr(std::strlen("--qt-echo="));
         else if (arg == "--keep")
             options.keep = true;
         else {
