@@ -22,10 +22,9 @@ namespace corvane {
 
 namespace {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
 // A borrowed keycode is not given to another symbol until clients have had this long to look
-// the previous one up (they read the keymap only when they get to the key event).
+// the previous one up (they read the keymap only when they get to the key event). The time
+// counts from when the presses left for the server, not from when they were made.
 constexpr std::chrono::milliseconds borrowedKeycodeQuarantine{50};
 
 constexpr EventFlags modifierMask = eventFlag::shift | eventFlag::control | eventFlag::option | eventFlag::command;
@@ -111,6 +110,9 @@ std::optional<unsigned long> XTestInputSink::keysymForSystemKey(int keyNumber)
 }
 
 struct XTestInputSink::Impl {
+    explicit Impl(const Clock& c) : clock(c) {}
+
+    const Clock& clock;
     Display* display = nullptr;
     bool xtest = false;
     int minKeycode = 0;
@@ -123,7 +125,10 @@ struct XTestInputSink::Impl {
 
     struct Borrowed {
         KeySym sym = NoSymbol; // NoSymbol: free
-        SteadyTime used{};
+        std::chrono::milliseconds used{};
+        // Pressed since the last flush: the press has reached nobody yet, however long ago it
+        // was made.
+        bool unsent = false;
     };
     std::map<KeyCode, Borrowed> borrowed; // keycodes the layout leaves unused
 
@@ -250,7 +255,9 @@ struct XTestInputSink::Impl {
         auto pick = nextBorrowed();
         if (pick->second.sym == NoSymbol || pick->second.sym == sym)
             return std::chrono::milliseconds(0);
-        auto since = std::chrono::steady_clock::now() - pick->second.used;
+        if (pick->second.unsent)
+            return borrowedKeycodeQuarantine;
+        auto since = clock.now() - pick->second.used;
         if (since >= borrowedKeycodeQuarantine)
             return std::chrono::milliseconds(0);
         return std::chrono::ceil<std::chrono::milliseconds>(borrowedKeycodeQuarantine - since);
@@ -261,7 +268,9 @@ struct XTestInputSink::Impl {
         if (borrowed.empty())
             return std::nullopt;
         auto pick = nextBorrowed();
-        auto since = std::chrono::steady_clock::now() - pick->second.used;
+        if (pick->second.unsent)
+            sync();
+        auto since = clock.now() - pick->second.used;
         if (pick->second.sym != NoSymbol && since < borrowedKeycodeQuarantine) {
             XSync(display, False);
             std::this_thread::sleep_for(borrowedKeycodeQuarantine - since);
@@ -282,8 +291,32 @@ struct XTestInputSink::Impl {
             down.insert(kc);
         else
             down.erase(kc);
-        if (auto it = borrowed.find(kc); it != borrowed.end())
-            it->second.used = std::chrono::steady_clock::now();
+        if (auto it = borrowed.find(kc); it != borrowed.end()) {
+            it->second.used = clock.now();
+            it->second.unsent = true;
+        }
+    }
+
+    // Hands what was queued to the server: the quarantine of the borrowed keycodes pressed since
+    // starts now.
+    void flush()
+    {
+        XFlush(display);
+        sent();
+    }
+    void sync()
+    {
+        XSync(display, False);
+        sent();
+    }
+    void sent()
+    {
+        const auto now = clock.now();
+        for (auto& [kc, b] : borrowed)
+            if (b.unsent) {
+                b.used = now;
+                b.unsent = false;
+            }
     }
 
     // Presses or releases our left-hand modifier keys to go from the modifiers `from` to `to`.
@@ -335,7 +368,7 @@ struct XTestInputSink::Impl {
     }
 };
 
-XTestInputSink::XTestInputSink(const std::string& display) : d(std::make_unique<Impl>())
+XTestInputSink::XTestInputSink(const std::string& display, const Clock& clock) : d(std::make_unique<Impl>(clock))
 {
     static bool handlerSet = [] {
         XSetErrorHandler(ignoreXError);
@@ -364,8 +397,8 @@ XTestInputSink::~XTestInputSink()
     if (d->xtest) {
         for (auto kc : std::set<KeyCode>(d->down))
             d->fakeKey(kc, false);
-        XSync(d->display, False);
-        auto now = std::chrono::steady_clock::now();
+        d->sync();
+        auto now = d->clock.now();
         for (auto& [kc, b] : d->borrowed) {
             if (b.sym == NoSymbol)
                 continue;
@@ -416,7 +449,7 @@ void XTestInputSink::key(std::uint16_t keyCode, bool down, EventFlags flags)
         d->keysDown[keyCode] = key->first;
     else if (wentDown != d->keysDown.end())
         d->keysDown.erase(wentDown);
-    XFlush(d->display);
+    d->flush();
 }
 
 void XTestInputSink::modifier(std::uint16_t keyCode, bool down, EventFlags)
@@ -430,7 +463,7 @@ void XTestInputSink::modifier(std::uint16_t keyCode, bool down, EventFlags)
         if (auto key = d->resolve(m.sym))
             d->fakeKey(key->first, down);
         d->held = down ? (d->held | m.flag) : (d->held & ~m.flag);
-        XFlush(d->display);
+        d->flush();
         return;
     }
 }
@@ -472,7 +505,7 @@ std::size_t XTestInputSink::text(const std::string& chunk)
             d->switchModifiers(eventFlag::shift, 0);
     }
     d->switchModifiers(0, d->held);
-    XFlush(d->display);
+    d->flush();
     return typed;
 }
 
@@ -500,7 +533,7 @@ void XTestInputSink::mouseButton(int button, bool down, int, EventFlags flags)
     d->switchModifiers(d->held, flags);
     XTestFakeButtonEvent(d->display, static_cast<unsigned>(xButton), down ? True : False, CurrentTime);
     d->switchModifiers(flags, d->held);
-    XFlush(d->display);
+    d->flush();
 }
 
 void XTestInputSink::scroll(std::int32_t vertical, std::int32_t horizontal, EventFlags flags)
@@ -516,7 +549,7 @@ void XTestInputSink::scroll(std::int32_t vertical, std::int32_t horizontal, Even
     d->wheel(up > 0 ? 4 : 5, std::abs(up));
     d->wheel(left > 0 ? 6 : 7, std::abs(left));
     d->switchModifiers(flags, d->held);
-    XFlush(d->display);
+    d->flush();
 }
 
 void XTestInputSink::systemKey(int keyNumber, bool down)
@@ -529,7 +562,7 @@ void XTestInputSink::systemKey(int keyNumber, bool down)
     d->refresh();
     if (auto key = d->resolve(*sym))
         d->keyWithFlags(key->first, down, key->second ? eventFlag::shift : 0);
-    XFlush(d->display);
+    d->flush();
 }
 
 } // namespace corvane

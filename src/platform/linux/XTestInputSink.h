@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Clock.h"
 #include "platform/InputSink.h"
 
 #include <memory>
@@ -14,8 +15,9 @@ namespace corvane {
 // Without a display (or without XTEST) nothing is sent and trusted() is false.
 class XTestInputSink final : public InputSink {
 public:
-    // `display` names the X display; empty uses $DISPLAY.
-    explicit XTestInputSink(const std::string& display = {});
+    // `display` names the X display; empty uses $DISPLAY. `clock` times the reuse of borrowed
+    // keycodes.
+    explicit XTestInputSink(const std::string& display = {}, const Clock& clock = systemClock());
     // Lets go of every key it still holds down and gives borrowed keycodes back.
     ~XTestInputSink() override;
     XTestInputSink(const XTestInputSink&) = delete;

@@ -41,6 +41,18 @@ struct XTest : ::testing::Test {
     }
 };
 
+// A clock on which every reading comes `step` after the one before, as for a program held off
+// the processor between its steps.
+class SteppingClock final : public Clock {
+public:
+    explicit SteppingClock(std::chrono::milliseconds step) : step_(step) {}
+    std::chrono::milliseconds now() const override { return at_ += step_; }
+
+private:
+    std::chrono::milliseconds step_;
+    mutable std::chrono::milliseconds at_{0};
+};
+
 } // namespace
 
 TEST_F(XTest, TapOfKeyCodeZeroWithShiftArrivesAsShiftA)
@@ -86,43 +98,72 @@ TEST_F(XTest, TextNeedingMoreBorrowedKeysThanAreFreeStopsInsteadOfWaiting)
 {
     // Distinct characters, none in the layout: each takes a borrowed keycode, and a keycode is
     // only bound anew 50 ms after its last use. The sink stops there and says how long to wait.
+    // Its time is the test's, so that the watcher reads all a turn typed before the next turn.
+    XTestInputSink timed({}, time);
     std::string text;
     for (char32_t c = 0x4E00; c < 0x4E00 + 600; ++c)
         text += QString::fromUcs4(&c, 1).toStdString();
     std::size_t offered = 0, typed = 0;
     for (const auto& chunk : EventInjector::textChunks(text)) {
         offered += chunk.size();
-        const std::size_t n = sink.text(chunk);
+        const std::size_t n = timed.text(chunk);
         typed += n;
         if (n < chunk.size())
             break;
     }
     ASSERT_LT(typed, offered);
     EXPECT_EQ(typed % 3, 0u); // whole characters
-    EXPECT_GT(sink.textPause().count(), 0);
-    EXPECT_LE(sink.textPause().count(), 50);
+    EXPECT_EQ(timed.textPause(), std::chrono::milliseconds(50));
     EXPECT_EQ(XInputWatcher::typed(watcher.waitUntil([&](const auto& events) {
                   return XInputWatcher::typed(events).size() >= typed;
               })),
               text.substr(0, typed));
 
-    // Through the injector on the event loop's timers, all of it arrives, in order.
-    EventInjector queued(sink, workspace, systemClock(), mainScheduler());
+    // Through the injector's queue, turn after turn, all of it arrives, in order.
+    EventInjector queued(timed, workspace, time, time);
     const std::string rest = text.substr(typed);
     queued.type(rest, 1);
     EXPECT_TRUE(queued.typing());
     std::vector<XInputWatcher::Event> events;
-    QElapsedTimer waited;
-    waited.start();
-    while (XInputWatcher::typed(events).size() < rest.size() && waited.elapsed() < 30'000) {
-        // One turn of the queue, then everything it typed is read before the next turn may bind
-        // those keycodes anew: the watcher names a key by the keymap when it reads the event.
-        QCoreApplication::processEvents();
+    for (int turn = 0; turn < 200 && queued.typing(); ++turn) {
+        // Everything a turn typed is read before the next may bind those keycodes anew: the
+        // watcher names a key by the keymap when it reads the event.
         for (const auto& e : watcher.drain(std::chrono::milliseconds(100)))
             events.push_back(e);
+        time.advance(std::max(timed.textPause(), std::chrono::milliseconds(1)));
     }
+    for (const auto& e : watcher.drain(std::chrono::milliseconds(100)))
+        events.push_back(e);
+    EXPECT_FALSE(queued.typing());
     EXPECT_EQ(XInputWatcher::typed(events), rest);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !queued.typing(); }, 10'000));
+}
+
+TEST_F(XTest, ABorrowedKeycodeIsNotBoundAnewBeforeItsPressHasLeftForTheServer)
+{
+    // The quarantine counts from when presses leave for the server: one still in this client's
+    // queue has reached nobody, however long ago it was made. Were its keycode bound anew in the
+    // same batch, every reader would find the later character under the earlier press.
+    SteppingClock slow(std::chrono::milliseconds(60));
+    XTestInputSink slowSink({}, slow);
+    std::string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 300; ++c)
+        text += QString::fromUcs4(&c, 1).toStdString();
+    const std::size_t typed = slowSink.text(text);
+    ASSERT_LT(typed, text.size());
+    EXPECT_GT(typed, 0u);
+    EXPECT_EQ(slowSink.textPause(), std::chrono::milliseconds(50));
+    EXPECT_EQ(XInputWatcher::typed(watcher.waitUntil([&](const auto& events) {
+                  return XInputWatcher::typed(events).size() >= typed;
+              })),
+              text.substr(0, typed));
+
+    // Once sent, the clock's 60 ms count: the rest goes on where it stopped.
+    const std::size_t more = slowSink.text(text.substr(typed));
+    EXPECT_GT(more, 0u);
+    EXPECT_EQ(XInputWatcher::typed(watcher.waitUntil([&](const auto& events) {
+                  return XInputWatcher::typed(events).size() >= more;
+              })),
+              text.substr(typed, more));
 }
 
 TEST_F(XTest, EveryKeyOfTheKeyTableReachesItsXKey)
