@@ -398,12 +398,13 @@ XTestInputSink::~XTestInputSink()
         for (auto kc : std::set<KeyCode>(d->down))
             d->fakeKey(kc, false);
         d->sync();
-        auto now = d->clock.now();
         for (auto& [kc, b] : d->borrowed) {
             if (b.sym == NoSymbol)
                 continue;
-            if (now - b.used < borrowedKeycodeQuarantine)
-                std::this_thread::sleep_for(borrowedKeycodeQuarantine - (now - b.used));
+            // Read again each time: one wait covers every keycode pressed at about that time.
+            const auto since = d->clock.now() - b.used;
+            if (since < borrowedKeycodeQuarantine)
+                std::this_thread::sleep_for(borrowedKeycodeQuarantine - since);
             KeySym none = NoSymbol;
             XChangeKeyboardMapping(d->display, kc, 1, &none, 1);
         }
