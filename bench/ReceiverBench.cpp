@@ -27,7 +27,8 @@
 //                     receiver's CPU share, against a bare reader of the same lines.
 //
 // Options (besides Google Benchmark's): --receiver=PATH (default: corvane-receiver next to this
-// program or one folder up), --qt-echo=PATH (default: bench_qt_echo next to this program), --keep (keep the private home and the programs' output, and say where).
+// program or one folder up), --qt-echo=PATH (default: bench_qt_echo there), --keep (keep the
+// private home and the programs' output, and say where).
 #include "model/Json.h"
 #include "model/PadConfig.h"
 #include "model/PadEvent.h"
