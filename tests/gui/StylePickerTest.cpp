@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane {
 namespace {
 
@@ -73,6 +75,43 @@ TEST(StylePickerPreview, FadersNarrowKnobsSquare)
     EXPECT_DOUBLE_EQ(knob.width(), 53.2);
     EXPECT_DOUBLE_EQ(knob.height(), 53.2);
     EXPECT_EQ(knob.center(), box.center());
+}
+
+TEST(StylePickerNames, BreakBetweenWordsWhereTheyFit)
+{
+    QFont font;
+    font.setPixelSize(10);
+    const QFontMetrics fm(font);
+    const auto width = [&](const char* text) { return fm.horizontalAdvance(QString::fromUtf8(text)); };
+    const auto lines = [&](const char* name, int w) {
+        return StylePicker::nameLines(QString::fromUtf8(name), font, w).join(QLatin1Char('|')).toStdString();
+    };
+    // Every name of the catalogue fits the picker's cell in two lines, broken only between its
+    // words where each fits a line.
+    for (const auto& style : PadStyle::all()) {
+        const QString name = QString::fromStdString(style.name);
+        const QStringList shown = StylePicker::nameLines(name, font, StylePicker::kCellWidth);
+        ASSERT_FALSE(shown.isEmpty()) << style.name;
+        EXPECT_LE(shown.size(), 2) << style.name;
+        for (const QString& line : shown)
+            EXPECT_LE(fm.horizontalAdvance(line), StylePicker::kCellWidth) << style.name;
+        const QStringList words = name.split(QLatin1Char(' '));
+        const bool wordsFit = std::all_of(words.begin(), words.end(),
+            [&](const QString& word) { return fm.horizontalAdvance(word) <= StylePicker::kCellWidth; });
+        if (wordsFit && !shown.back().endsWith(QChar(0x2026))) {
+            EXPECT_EQ(shown.join(QLatin1Char(' ')), name) << style.name;
+        }
+    }
+    // A name that fits stays on one line; words that fit together share one.
+    EXPECT_EQ(lines("フラット オレンジ", width("フラット オレンジ")), "フラット オレンジ");
+    EXPECT_EQ(lines("フラット オレンジ", width("フラット オレ")), "フラット|オレンジ");
+    EXPECT_EQ(lines("アンプ風 黒 金", width("アンプ風 黒")), "アンプ風 黒|金");
+    // A word wider than the line: broken anywhere, as before; past two lines, an ellipsis.
+    EXPECT_EQ(lines("オレンジ", width("オレン")), "オレン|ジ");
+    const QStringList three = StylePicker::nameLines(QStringLiteral("ab cd ef"), font, width("ab"));
+    ASSERT_EQ(three.size(), 2);
+    EXPECT_EQ(three[0], QStringLiteral("ab"));
+    EXPECT_TRUE(three[1].endsWith(QChar(0x2026))) << three[1].toStdString();
 }
 
 TEST_F(StylePickerTest, KnobFunctionPickerShowsAndWritesOneEditPerChoice)

@@ -15,6 +15,8 @@
 #include <QStylePainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -72,23 +74,10 @@ protected:
         p.setFont(f);
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics fm(f);
-        const QString name = QString::fromStdString(style_.name);
-        QTextLayout layout(name, f);
-        QTextOption option(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width());
-            lines << name.mid(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
-        if (lines.size() > 2)
-            lines = QStringList{lines[0], fm.elidedText(QStringList(lines.mid(1)).join(QString()), Qt::ElideRight, width())};
+        const QStringList lines = StylePicker::nameLines(QString::fromStdString(style_.name), f, width());
         double y = plate.bottom() + 3;
         for (const QString& line : lines) {
-            p.drawText(QRectF(0, y, width(), fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line.trimmed());
+            p.drawText(QRectF(0, y, width(), fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
             y += fm.lineSpacing();
         }
     }
@@ -131,6 +120,42 @@ QRectF StylePicker::previewFrame(const QRectF& box, const PadStyle& style, doubl
     if (style.kind == PadConfig::ControlKind::fader)
         return {c.x() - 0.25 * side, c.y() - 0.475 * side, 0.5 * side, 0.95 * side};
     return {c.x() - 0.475 * side, c.y() - 0.475 * side, 0.95 * side, 0.95 * side};
+}
+
+QStringList StylePicker::nameLines(const QString& name, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Pieces in order; the text from the second on is the second line.
+    QStringList pieces;
+    const bool wholeWords = std::all_of(words.begin(), words.end(), fits);
+    if (wholeWords) {
+        // Whole words, as many as fit on each line.
+        for (const QString& word : words) {
+            if (!pieces.isEmpty() && fits(pieces.back() + QLatin1Char(' ') + word))
+                pieces.back() += QLatin1Char(' ') + word;
+            else
+                pieces << word;
+        }
+    } else {
+        QTextLayout layout(name, font);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            pieces << name.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    if (pieces.size() <= 1)
+        return pieces;
+    const QString rest = QStringList(pieces.mid(1)).join(wholeWords ? QStringLiteral(" ") : QString());
+    const QString second = rest.trimmed();
+    // (elidedText cuts some texts that horizontalAdvance says fit: those are shown whole)
+    return {pieces[0].trimmed(), fits(second) ? second : metrics.elidedText(second, Qt::ElideRight, width)};
 }
 
 void StylePicker::paintPreview(QPainter& painter, const QRectF& box, const PadStyle& style, double side)

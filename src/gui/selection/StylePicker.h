@@ -9,12 +9,14 @@
 #include "model/PadStyle.h"
 
 #include <QPushButton>
+#include <QStringList>
 
 #include <map>
 #include <optional>
 #include <string>
 
 class QAbstractButton;
+class QFont;
 
 namespace corvane {
 
@@ -45,6 +47,9 @@ public:
     // Draws a look as the pad shows it, in the frame a preview of side `side` takes.
     static void paintPreview(QPainter& painter, const QRectF& box, const PadStyle& style, double side);
     static QRectF previewFrame(const QRectF& box, const PadStyle& style, double side);
+    // A look's name in at most two lines of `width`, broken between its words where they fit
+    // (Japanese would otherwise break inside "オレンジ"); a longer one ends in an ellipsis.
+    static QStringList nameLines(const QString& name, const QFont& font, int width);
 
     QSize sizeHint() const override;
 
