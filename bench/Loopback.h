@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,6 +17,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -233,6 +235,18 @@ public:
         if (pid_ < 0)
             std::abort();
         client_ = std::make_unique<LineClient>(listener_.port());
+        // A program that cannot run (or is no echo) would leave every tap waiting: it must echo a
+        // first line in time.
+        if (!program.empty()) {
+            client_->send("ready\n");
+            pollfd ready{client_->fd(), POLLIN, 0};
+            if (::poll(&ready, 1, 10000) != 1 || client_->line() != "ready") {
+                client_.reset();
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                throw std::runtime_error(program + " does not echo");
+            }
+        }
     }
     ~ProcessEcho()
     {

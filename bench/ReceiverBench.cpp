@@ -669,6 +669,11 @@ void togglePress(benchmark::State& state, Mode mode)
     guarded(state, [&] {
         Desktop desktop(mode, configuration(0));
         auto client = pad(desktop.port(), "Bench", kRevision);
+        // Before the echo thread, which must be joined: these may throw.
+        ProcessEcho processEcho;
+        if (options.qtEcho.empty() || !fs::exists(options.qtEcho))
+            throw std::runtime_error("no Qt echo program (--qt-echo=PATH)");
+        ProcessEcho qtEcho(options.qtEcho);
 
         Listener echoListener;
         double echoCpu = 0;
@@ -680,10 +685,6 @@ void togglePress(benchmark::State& state, Mode mode)
             ::close(fd);
         });
         LineClient echoClient(echoListener.port());
-        ProcessEcho processEcho;
-        if (options.qtEcho.empty() || !fs::exists(options.qtEcho))
-            throw std::runtime_error("no Qt echo program (--qt-echo=PATH)");
-        ProcessEcho qtEcho(options.qtEcho);
 
         const std::string press = R"({"kind":"controlDown","controlId":"T1"})" "\n";
         const std::string release = R"({"kind":"controlUp","controlId":"T1"})" "\n";
