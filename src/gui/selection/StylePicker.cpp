@@ -153,9 +153,7 @@ QStringList StylePicker::nameLines(const QString& name, const QFont& font, int w
     if (pieces.size() <= 1)
         return pieces;
     const QString rest = QStringList(pieces.mid(1)).join(wholeWords ? QStringLiteral(" ") : QString());
-    const QString second = rest.trimmed();
-    // (elidedText cuts some texts that horizontalAdvance says fit: those are shown whole)
-    return {pieces[0].trimmed(), fits(second) ? second : metrics.elidedText(second, Qt::ElideRight, width)};
+    return {pieces[0].trimmed(), metrics.elidedText(rest.trimmed(), Qt::ElideRight, width)};
 }
 
 void StylePicker::paintPreview(QPainter& painter, const QRectF& box, const PadStyle& style, double side)
