@@ -468,6 +468,32 @@ TEST_F(InspectorViewTest, TheWheelScrollsThePanelOverPickersAndChangesNothing)
     }
 }
 
+// "デザイン" as a person uses it: a click opens the grid; a click on the look already shown stores
+// it (an implicit default becomes the control's own), a click on another stores that one.
+TEST_F(InspectorViewTest, TheStylePickerStoresTheLookClickedInItsGrid)
+{
+    select("fader-steps");
+    ASSERT_FALSE(page.control("fader-steps")->style);
+    const auto clickLook = [this](const std::string& id) {
+        StylePicker* picker = inspector().stylePicker();
+        ASSERT_TRUE(picker);
+        QTest::mouseClick(picker, Qt::LeftButton);
+        ASSERT_TRUE(picker->isOpen());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->popover()));
+        QAbstractButton* cell = picker->cell(id);
+        ASSERT_TRUE(cell) << id;
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() / 2, cell->height() - 4)); // on its name
+        EXPECT_FALSE(inspector().stylePicker()->isOpen()) << id;
+    };
+    clickLook("fader.console-grey");
+    EXPECT_EQ(page.control("fader-steps")->style, std::optional<std::string>("fader.console-grey"));
+    EXPECT_EQ(inspector().stylePicker()->currentName().toStdString(), PadStyle::style("fader.console-grey")->name);
+
+    clickLook("fader.flat-orange");
+    EXPECT_EQ(page.control("fader-steps")->style, std::optional<std::string>("fader.flat-orange"));
+    EXPECT_EQ(inspector().stylePicker()->currentName().toStdString(), PadStyle::style("fader.flat-orange")->name);
+}
+
 // "機能": its row shown keeps the strip, the input and the MIDI numbers; another row replaces them.
 TEST_F(InspectorViewTest, TheFunctionShownKeepsItsSettings)
 {

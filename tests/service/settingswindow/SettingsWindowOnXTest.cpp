@@ -1,21 +1,31 @@
 // The settings window on a real X server of 1280 × 800 (tests/fixtures/with-xvfb.sh, no window
 // manager, so every map request maps at once): a pad over loopback that waits for the code
 // opens it as the program does; it is the only window mapped on the way, it fits the screen with
-// the banner's code whole, and Ctrl+W and Super+W typed through XTest hide it.
+// the banner's code whole, and Ctrl+W and Super+W typed through XTest hide it. The look picker of
+// the selected control's panel takes a real wheel and real clicks.
 #include "core/ReceiverApp.h"
+#include "gui/common/DarkAppearance.h"
 #include "gui/common/ElidingLabel.h"
+#include "gui/selection/Popover.h"
+#include "gui/selection/SelectedControlView.h"
+#include "gui/selection/SelectedPanel.h"
+#include "gui/selection/StylePicker.h"
 #include "gui/settings/PairingBanner.h"
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SettingsView.h"
 #include "gui/settings/SettingsWindow.h"
+#include "support/PanelPage.h"
 #include "support/ReceiverHarness.h"
 #include "support/Screenshot.h"
 #include "support/SettingsWindowServices.h"
 #include "support/WaitingPads.h"
 
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -91,6 +101,17 @@ public:
         XSync(display_, False);
     }
 
+    // Presses and lets go of pointer button `button` over the middle of `widget`, as a mouse
+    // would (4 and 5 are a notch of the wheel up and down).
+    void press(const QWidget& widget, unsigned int button)
+    {
+        const QPoint at = widget.mapToGlobal(widget.rect().center());
+        XTestFakeMotionEvent(display_, -1, at.x(), at.y(), CurrentTime);
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        XSync(display_, False);
+    }
+
 private:
     Display* display_;
 };
@@ -163,4 +184,52 @@ TEST(SettingsWindowOnX, TheFirstWaitingPadMapsOnlyTheWindowWhichFitsTheScreenAnd
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
     }
     EXPECT_TRUE(x.viewable().empty());
+}
+
+// "デザイン" with a real pointer: a notch of the wheel over the closed picker scrolls the panel
+// and changes nothing; a click opens the grid, a click on the look shown stores it, and a click on
+// another stores that one.
+TEST(SettingsWindowOnX, TheLookPickerTakesTheWheelPastItAndRealClicks)
+{
+    test::PanelPage page;
+    SelectedPanel panel(*page.model, ActionEditorServices::of(*page.receiver, page.toolbox), {}, {});
+    applyDarkAppearance(panel);
+    panel.resize(760, 150); // short, so that the panel scrolls
+    panel.move(40, 40);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 30000));
+    page.model->setControlId("fader-steps");
+    QCoreApplication::processEvents();
+    InspectorView& inspector = *panel.inspector();
+    ASSERT_TRUE(inspector.stylePicker());
+    MapWatcher x;
+    ASSERT_NE(x.display(), nullptr);
+
+    QScrollBar* bar = inspector.scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    inspector.scrollArea()->ensureWidgetVisible(inspector.stylePicker(), 0, 0);
+    QCoreApplication::processEvents();
+    const int scrolled = bar->value();
+    const PadConfig before = page.model->draft();
+    x.press(*inspector.stylePicker(), scrolled > 0 ? 4 : 5); // towards where the panel can go
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() != scrolled; }, 10000)) << "the panel did not scroll";
+    EXPECT_EQ(page.model->draft(), before);
+    EXPECT_FALSE(inspector.stylePicker()->isOpen());
+
+    for (const char* look : {"fader.console-grey", "fader.flat-orange"}) {
+        SCOPED_TRACE(look);
+        StylePicker* picker = inspector.stylePicker();
+        inspector.scrollArea()->ensureWidgetVisible(picker, 0, 0);
+        QCoreApplication::processEvents();
+        x.press(*picker, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isOpen(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->popover(), 30000));
+        QAbstractButton* cell = picker->cell(look);
+        ASSERT_TRUE(cell);
+        x.press(*cell, 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.control("fader-steps")->style == std::optional<std::string>(look); },
+                                    10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !inspector.stylePicker()->isOpen(); }, 10000));
+        EXPECT_EQ(inspector.stylePicker()->currentName().toStdString(), PadStyle::style(look)->name);
+    }
 }
