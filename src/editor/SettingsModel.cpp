@@ -1,13 +1,11 @@
 #include "editor/SettingsModel.h"
 
 #include "core/Receiver.h"
-#include "editor/DraftMerge.h"
 #include "editor/ToolboxItems.h"
 #include "model/ShortcutCatalog.h"
 #include "model/Uuid.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace corvane {
 
@@ -29,10 +27,7 @@ SettingsModel::SettingsModel(Receiver& receiver, Scheduler& scheduler, const Too
 
 SettingsModel::~SettingsModel()
 {
-    // What runs there reads draft_ and posts back to this object; nothing is posted after this.
-    worker_.stop();
-    scheduler_.cancel(saveWork_);
-    scheduler_.cancel(retryWork_);
+    saver_.stop();
     for (auto token : noticeTimers_)
         scheduler_.cancel(token);
 }
@@ -146,14 +141,14 @@ const PadConfig::Page* SettingsModel::currentPage() const
 
 PadConfig::Profile* SettingsModel::selectedProfile()
 {
-    settleLend();
+    saver_.settleLend();
     auto profile = profileIndex();
     return profile ? &draft_.profiles[*profile] : nullptr;
 }
 
 PadConfig::Page* SettingsModel::selectedPage()
 {
-    settleLend();
+    saver_.settleLend();
     return const_cast<PadConfig::Page*>(currentPage());
 }
 
@@ -288,7 +283,7 @@ void SettingsModel::updateSelectedControl(const std::function<void(Control&)>& c
 
 bool SettingsModel::updateControlAt(const ControlRef& ref, const std::function<void(Control&)>& change)
 {
-    settleLend(); // the worker may still be copying the draft for a save
+    saver_.settleLend(); // the worker may still be copying the draft for a save
     auto* page = const_cast<PadConfig::Page*>(pageAt(draft_, ref.profileId, ref.pageId));
     if (!page || !updateControl(ref.controlId, page->controls, change))
         return false;
@@ -353,7 +348,7 @@ void SettingsModel::renameProfile(const std::string& id, const std::string& name
 {
     for (auto& profile : draft_.profiles)
         if (profile.id == id) {
-            settleLend();
+            saver_.settleLend();
             profile.name = name;
             edited();
             return;
@@ -402,12 +397,7 @@ void SettingsModel::addPage()
 
 void SettingsModel::scheduleSave()
 {
-    scheduler_.cancel(saveWork_);
-    saveWork_ = scheduler_.schedule(kSaveDelay, [this] {
-        saveWork_ = 0;
-        if (dirty_)
-            saveNow();
-    });
+    saver_.scheduleSave();
 }
 
 bool SettingsModel::normalizeControls(Controls& controls)
@@ -440,211 +430,20 @@ bool SettingsModel::normalizeDraft(PadConfig& draft)
     return changed;
 }
 
-struct SettingsModel::SaveJob {
-    // Read on the worker until `lent` is done.
-    const PadConfig* draft = nullptr;
-    std::shared_ptr<const PadConfig> base;
-    std::shared_ptr<const PadConfig> stored;
-    std::string file;
-    bool away = false;
-    std::uint64_t editsAtStart = 0;
-    std::promise<void> lent;
-    std::promise<void> done;
-    std::shared_future<void> finished = done.get_future().share();
-    // Made ready: the successor of `stored`.
-    std::optional<ConfigStore::Prepared> prepared;
-    // When merged: the draft as handed over, the result for the draft, and what it replaced.
-    std::shared_ptr<const PadConfig> handedOver;
-    std::shared_ptr<PadConfig> merged;
-    std::vector<std::string> replaced;
-    // The copy's status keys were normalised: the draft's are too when it is kept.
-    bool normalized = false;
-};
-
-bool SettingsModel::large() const
-{
-    return receiver_.configStore().fileSize() >= offThreadBytes;
-}
-
 PadConfig& SettingsModel::mutableDraft()
 {
-    settleLend();
+    saver_.settleLend();
     return draft_;
-}
-
-void SettingsModel::settleLend()
-{
-    if (!lent_.valid())
-        return;
-    lent_.wait();
-    lent_ = {};
-}
-
-void SettingsModel::letGo(std::shared_ptr<const PadConfig> document)
-{
-    if (!document || !worker_.started() || flushing_)
-        return;
-    QMetaObject::invokeMethod(&worker_.context(), [document = std::move(document)]() mutable { document.reset(); },
-                              Qt::QueuedConnection);
 }
 
 void SettingsModel::saveNow()
 {
-    scheduler_.cancel(saveWork_);
-    saveWork_ = 0;
-    scheduler_.cancel(retryWork_);
-    retryWork_ = 0;
-    if (job_) {
-        saveAgain_ = true; // after the one under way, on what it stored
-        return;
-    }
-    saveAgain_ = false;
-    // A large draft is normalised in the copy the worker makes of it.
-    const bool away = !flushing_ && large();
-    if (!away && normalizeDraft(mutableDraft()))
-        emit draftChanged();
-    startSave(away);
-}
-
-void SettingsModel::startSave(bool away)
-{
-    auto job = std::make_shared<SaveJob>();
-    job->draft = &draft_;
-    job->base = base_;
-    job->stored = receiver_.document();
-    job->file = receiver_.configFile();
-    job->away = away;
-    job->editsAtStart = edits_;
-    job_ = job;
-    lent_ = job->lent.get_future().share();
-    if (!away) {
-        prepareSave(*job);
-        finishSave(job);
-        return;
-    }
-    // The destructor waits for the worker, so `this` outlives what runs there.
-    QMetaObject::invokeMethod(
-        &worker_.context(),
-        [this, job] {
-            prepareSave(*job);
-            QMetaObject::invokeMethod(
-                this, [this, job] {
-                    if (job_ == job)
-                        finishSave(job);
-                }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-}
-
-void SettingsModel::prepareSave(SaveJob& job)
-{
-    PadConfig draft = *job.draft;
-    job.lent.set_value();
-    job.normalized = normalizeDraft(draft);
-    if (job.base != job.stored) {
-        job.handedOver = std::make_shared<const PadConfig>(draft);
-        draft = draftMerge::merge(*job.base, std::move(draft), *job.stored, job.replaced);
-        job.merged = std::make_shared<PadConfig>(draft);
-    }
-    const std::int64_t revision = job.stored->revision;
-    // No successor of the last revision: the receiver refuses it and says why.
-    PadConfig next = revision == std::numeric_limits<std::int64_t>::max()
-        ? std::move(draft)
-        : ConfigStore::successorOf(std::move(draft), revision);
-    job.prepared = job.away ? ConfigStore::prepareStaged(std::move(next), job.file, 0)
-                            : ConfigStore::prepare(std::move(next));
-    job.done.set_value();
-}
-
-void SettingsModel::finishSave(const std::shared_ptr<SaveJob>& job)
-{
-    job_.reset();
-    settleLend();
-    const auto outcome = receiver_.saveDraft(std::move(*job->prepared), job->stored->revision);
-    job->prepared.reset();
-    if (outcome.stale) {
-        // A pad's edit was stored meanwhile: merged onto that one now.
-        letGo(std::move(job->handedOver));
-        letGo(std::move(job->merged));
-        saveNow();
-        return;
-    }
-    if (!outcome.saved) {
-        letGo(std::move(job->handedOver));
-        letGo(std::move(job->merged));
-        saveFailed();
-        if (saveAgain_ && dirty_)
-            saveNow();
-        return;
-    }
-    if (!job->replaced.empty())
-        receiver_.logActivity(draftMerge::replacedLine(job->replaced));
-    failures_ = 0;
-    setSaveFailing(false);
-    const bool editedSince = edits_ != job->editsAtStart;
-    auto stored = receiver_.document();
-    if (job->merged && !editedSince) {
-        adopt(std::move(*job->merged), stored);
-        letGo(std::move(job->merged));
-        letGo(std::move(job->handedOver));
-        return;
-    }
-    letGo(std::exchange(base_, stored));
-    baseRevision_ = stored->revision;
-    if (job->merged) {
-        // The edits since were made on the draft as handed over: merged onto the stored result
-        // at the next save, which they have scheduled.
-        base_ = std::move(job->handedOver);
-        letGo(std::move(job->merged));
-    } else {
-        letGo(std::move(job->handedOver));
-        draft_.revision = stored->revision;
-        draft_.schemaVersion = stored->schemaVersion;
-        // Rare (a control newly driving the DAW): the keys the stored document got.
-        if (job->normalized && normalizeDraft(draft_))
-            emit draftChanged();
-    }
-    if (!editedSince)
-        setDirty(false);
-    else if (saveAgain_)
-        saveNow();
-}
-
-void SettingsModel::saveFailed()
-{
-    ++failures_;
-    auto delay = kFirstRetry;
-    for (int i = 1; i < failures_ && delay < kLongestRetry; ++i)
-        delay *= 2;
-    delay = std::min(delay, kLongestRetry);
-    scheduler_.cancel(retryWork_);
-    retryWork_ = scheduler_.schedule(delay, [this] {
-        retryWork_ = 0;
-        if (dirty_)
-            saveNow();
-    });
-    setSaveFailing(true);
-}
-
-void SettingsModel::setSaveFailing(bool failing)
-{
-    if (saveFailing_ == failing)
-        return;
-    saveFailing_ = failing;
-    emit saveFailingChanged();
+    saver_.saveNow();
 }
 
 void SettingsModel::flushPendingSave()
 {
-    flushing_ = true;
-    if (auto job = job_) {
-        job->finished.wait();
-        if (job_ == job)
-            finishSave(job);
-    }
-    if (dirty_)
-        saveNow();
-    flushing_ = false;
+    saver_.flushPendingSave();
 }
 
 void SettingsModel::reloadFromServer()
@@ -655,44 +454,15 @@ void SettingsModel::reloadFromServer()
 
 void SettingsModel::storeDidChange()
 {
-    auto stored = receiver_.document();
-    if (stored == base_ || dirty_ || job_)
-        return; // the draft's own save, or an unsaved draft that its save merges
-    if (reloading_)
-        return; // looked at again when that one is done
-    if (!large()) {
-        reloadFromServer();
-        return;
-    }
-    reloading_ = true;
-    QMetaObject::invokeMethod(
-        &worker_.context(),
-        [this, stored] {
-            auto copy = std::make_shared<PadConfig>(*stored);
-            QMetaObject::invokeMethod(
-                this, [this, stored, copy] { finishReload(stored, copy); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-}
-
-void SettingsModel::finishReload(std::shared_ptr<const PadConfig> stored, std::shared_ptr<PadConfig> copy)
-{
-    reloading_ = false;
-    if (dirty_ || job_ || receiver_.document() != stored) {
-        letGo(std::move(copy));
-        storeDidChange(); // a newer document, or nothing to do
-        return;
-    }
-    adopt(std::move(*copy), std::move(stored));
-    letGo(std::move(copy));
+    saver_.storeDidChange();
 }
 
 void SettingsModel::adopt(PadConfig&& document, std::shared_ptr<const PadConfig> stored)
 {
-    settleLend();
+    saver_.settleLend();
     std::swap(draft_, document); // the old draft leaves with what was moved out
-    letGo(std::make_shared<const PadConfig>(std::move(document)));
-    letGo(std::exchange(base_, std::move(stored)));
+    saver_.letGo(std::make_shared<const PadConfig>(std::move(document)));
+    saver_.letGo(std::exchange(base_, std::move(stored)));
     baseRevision_ = base_->revision;
     // A merged draft was numbered before the store took it.
     draft_.revision = base_->revision;

@@ -5,15 +5,14 @@
 // the next revision, by the road a pad's accepted edit takes, and reaches every pad.
 
 #include "editor/DragPayload.h"
+#include "editor/DraftSaver.h"
 #include "editor/GridLayout.h"
 #include "model/PadConfig.h"
-#include "model/WorkerThread.h"
 #include "platform/Clock.h"
 
 #include <QObject>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <cstdint>
 #include <functional>
@@ -78,13 +77,13 @@ public:
     const std::vector<Removed>& removedStack() const { return removedStack_; }
     const std::optional<std::string>& notice() const { return notice_; }
     // The last save could not be stored: the draft is kept and the save is being retried.
-    bool saveFailing() const { return saveFailing_; }
+    bool saveFailing() const { return saver_.failing(); }
     // Plain state.
     const std::optional<std::string>& dragging() const { return dragging_; }
     bool autoSave() const { return autoSave_; }
     std::int64_t baseRevision() const { return baseRevision_; }
     // A save or reload is being made ready away from the event loop.
-    bool busy() const { return job_ != nullptr || reloading_; }
+    bool busy() const { return saver_.busy(); }
     // Documents from this size on are saved and reloaded away from the event loop.
     std::size_t offThreadBytes = kOffThreadBytes;
     Receiver& receiver() const { return receiver_; }
@@ -217,22 +216,11 @@ signals:
     void saveFailingChanged();
 
 private:
-    struct SaveJob;
-    // Saving and reloading.
-    bool large() const;
-    void startSave(bool away);
-    static void prepareSave(SaveJob& job);
-    void finishSave(const std::shared_ptr<SaveJob>& job);
-    void saveFailed();
-    void setSaveFailing(bool failing);
-    void finishReload(std::shared_ptr<const PadConfig> stored, std::shared_ptr<PadConfig> copy);
+    // Saves the draft and takes newly stored documents as the draft.
+    friend class DraftSaver;
     // Takes `document` as the draft, based on `stored`, and repairs the selection.
     void adopt(PadConfig&& document, std::shared_ptr<const PadConfig> stored);
     void repairSelection();
-    // Waits until the worker has its own copy of the draft; before every change of the draft.
-    void settleLend();
-    // Lets go of a document on the worker, where its destruction does not hold up the event loop.
-    void letGo(std::shared_ptr<const PadConfig> document);
     PadConfig& mutableDraft();
 
     PadConfig::Profile* selectedProfile();
@@ -266,24 +254,16 @@ private:
     std::optional<std::string> dragging_;
     bool dirty_ = false;
     bool autoSave_ = true;
-    Scheduler::Token saveWork_ = 0;
     std::int64_t baseRevision_ = 0;
     // The document the draft was taken from (for a merge), shared with the store while it is the
     // stored one: a merge is needed exactly when it no longer is.
     std::shared_ptr<const PadConfig> base_;
     std::uint64_t edits_ = 0; // counts edits, to tell whether any came during a save
-    std::shared_ptr<SaveJob> job_; // the save under way
-    bool saveAgain_ = false;       // a save was asked for while one was under way
-    bool flushing_ = false;        // at quit: everything on this thread
-    std::shared_future<void> lent_; // done once the worker no longer reads draft_
-    bool reloading_ = false;
-    int failures_ = 0;
-    Scheduler::Token retryWork_ = 0;
-    bool saveFailing_ = false;
-    WorkerThread worker_;
     std::vector<Removed> removedStack_;
     std::optional<std::string> notice_;
     std::vector<Scheduler::Token> noticeTimers_;
+    // Last: it reads the draft until it stops.
+    DraftSaver saver_{*this};
 };
 
 } // namespace corvane
