@@ -1,10 +1,15 @@
 #include "model/AtomicFile.h"
 
+#include "model/Uuid.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
 
 namespace corvane {
 
@@ -78,6 +83,37 @@ std::optional<std::string> moveAside(const std::string& path, const std::string&
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::string resolveLinks(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path at(path);
+    std::error_code error;
+    // As many hops as the kernel follows before it calls it a loop.
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(at, error)); ++hops) {
+        const fs::path next = fs::read_symlink(at, error);
+        if (error)
+            break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at.lexically_normal().string();
+}
+
+HeldFile::~HeldFile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+std::shared_ptr<HeldFile> holdFile(const std::string& file)
+{
+    const std::string name = file + ".replaced-" + newUuid();
+    std::error_code error;
+    std::filesystem::create_hard_link(file, name, error);
+    if (error)
+        return nullptr;
+    return std::make_shared<HeldFile>(name);
 }
 
 } // namespace corvane

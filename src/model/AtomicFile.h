@@ -3,6 +3,7 @@
 // replaces the old one, so a reader never sees half a file and a failed write keeps the old one.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,27 @@ std::string fileStamp(std::chrono::system_clock::time_point when);
 // is taken) so that writing a fresh file in its place loses nothing. Gives the new path, or none
 // when the rename failed.
 std::optional<std::string> moveAside(const std::string& path, const std::string& stamp);
+
+// The file that `path` leads to through symbolic links, relative links taken from the link's
+// folder; `path` itself when it is no link. A dangling link gives the missing file it names.
+std::string resolveLinks(const std::string& path);
+
+// A second name for a file, in its folder, that keeps its blocks while the file is replaced;
+// the name is removed when the last holder lets go of it (where that happens, the blocks are
+// freed).
+class HeldFile {
+public:
+    explicit HeldFile(std::string path) : path_(std::move(path)) {}
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+// Links `file` to "<file>.replaced-<unique>"; none when there is no such file or it cannot be
+// linked.
+std::shared_ptr<HeldFile> holdFile(const std::string& file);
 
 } // namespace corvane

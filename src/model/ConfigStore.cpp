@@ -62,10 +62,15 @@ void ConfigStore::load()
     // A folder that cannot be made shows up as a failed write.
     const QFileInfo info(QString::fromStdString(url_));
     QDir().mkpath(info.absolutePath());
-    // Texts staged for edits that a previous run never stored.
-    QDir folder(info.absolutePath());
-    for (const QString& name : folder.entryList({info.fileName() + ".incoming-*"}, QDir::Files | QDir::Hidden))
-        folder.remove(name);
+    // Texts staged for edits that a previous run never stored, and files it held while
+    // replacing them: beside the file and beside where its links lead.
+    for (const std::string& path : {url_, resolveLinks(url_)}) {
+        const QFileInfo at(QString::fromStdString(path));
+        QDir folder(at.absolutePath());
+        for (const QString& name : folder.entryList({at.fileName() + ".incoming-*", at.fileName() + ".replaced-*"},
+                                                    QDir::Files | QDir::Hidden))
+            folder.remove(name);
+    }
 
     if (auto text = readWholeFile(url_)) {
         if (auto document = json::decodeText<PadConfig>(*text)) {
@@ -294,11 +299,40 @@ bool ConfigStore::save(PadConfig document)
     return save(prepare(std::move(document)));
 }
 
+namespace {
+
+// The mode bits of a file; none when it cannot be looked at.
+std::optional<std::filesystem::perms> modeOf(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return std::nullopt;
+    return status.permissions();
+}
+
+} // namespace
+
 void ConfigStore::stage(Prepared& prepared, const std::string& file, const std::vector<std::string_view>& pieces)
 {
-    std::string staged = file + ".incoming-" + newUuid();
-    if (writeFileAtomically(staged, pieces))
-        prepared.stagedFile = std::move(staged);
+    // A link stays a link: the file it leads to is the one replaced.
+    std::string target = resolveLinks(file);
+    std::string staged = target + ".incoming-" + newUuid();
+    if (!writeFileAtomically(staged, pieces))
+        return;
+    if (auto mode = modeOf(target)) {
+        std::error_code error;
+        std::filesystem::permissions(staged, *mode, std::filesystem::perm_options::replace, error);
+        if (error) {
+            std::filesystem::remove(staged, error);
+            return;
+        }
+    }
+    prepared.stagedFile = std::move(staged);
+    // Linked here, so that the rename on the event loop frees nothing.
+    if (auto held = holdFile(target))
+        prepared.replacedFiles.push_back(std::move(held));
+    prepared.stagedTarget = std::move(target);
 }
 
 void ConfigStore::discard(Prepared& prepared)
@@ -308,6 +342,7 @@ void ConfigStore::discard(Prepared& prepared)
     std::error_code ignored;
     std::filesystem::remove(prepared.stagedFile, ignored);
     prepared.stagedFile.clear();
+    prepared.stagedTarget.clear();
 }
 
 bool ConfigStore::commitStaged(Prepared& prepared)
@@ -318,13 +353,28 @@ bool ConfigStore::commitStaged(Prepared& prepared)
         discard(prepared);
         return false;
     }
+    // The links may have been pointed elsewhere since: then it is written where they lead now.
+    const std::string target = resolveLinks(url_);
+    if (target != prepared.stagedTarget) {
+        discard(prepared);
+        return false;
+    }
     std::error_code error;
-    std::filesystem::rename(prepared.stagedFile, url_, error);
+    const auto mode = modeOf(target);
+    if (mode && modeOf(prepared.stagedFile) != mode)
+        std::filesystem::permissions(prepared.stagedFile, *mode, std::filesystem::perm_options::replace, error);
+    // Replaced since it was linked: linking is cheap, freeing is not.
+    if (mode && (prepared.replacedFiles.empty()
+                 || !std::filesystem::equivalent(prepared.replacedFiles.back()->path(), target, error)))
+        if (auto held = holdFile(target))
+            prepared.replacedFiles.push_back(std::move(held));
+    std::filesystem::rename(prepared.stagedFile, target, error);
     if (error) {
         discard(prepared);
         return false;
     }
     prepared.stagedFile.clear();
+    prepared.stagedTarget.clear();
     writeError_.clear();
     writeFailure_.reset();
     return true;
@@ -348,7 +398,8 @@ bool ConfigStore::save(Prepared prepared)
     fileSize_ = written;
     dropped.fileText = std::move(prepared.fileText);
     dropped.fileParts = std::move(prepared.fileParts);
-    if (large && releaseLarge)
+    dropped.replacedFiles = std::move(prepared.replacedFiles);
+    if ((large || !dropped.replacedFiles.empty()) && releaseLarge)
         releaseLarge(std::move(dropped));
     emit configChanged();
     return true;
@@ -356,7 +407,7 @@ bool ConfigStore::save(Prepared prepared)
 
 void ConfigStore::letGo(Prepared&& prepared)
 {
-    if (releaseLarge && prepared.fileSize() > kLargeDocument)
+    if (releaseLarge && (prepared.fileSize() > kLargeDocument || !prepared.replacedFiles.empty()))
         releaseLarge(std::move(prepared));
 }
 
@@ -387,32 +438,54 @@ bool ConfigStore::write(const Prepared& prepared)
     if (!written) {
         if (writeError_.empty())
             writeError_ = "unknown error";
-        diagnoseWriteFailure();
+        diagnoseWriteFailure(prepared.fileSize());
         return false;
     }
     return true;
 }
 
-void ConfigStore::diagnoseWriteFailure()
+namespace {
+
+// Why nothing can be made in `folder`, in the system's words (a read-only file system, no
+// permission, no room); none when something can.
+std::optional<std::error_code> cannotMakeIn(const std::string& folder, const std::string& name)
 {
-    // The saver's own words name the temporary file whichever was at fault; the folder is
-    // looked at first, since a file cannot be written in a folder that cannot take it.
-    const QFileInfo file(QString::fromStdString(url_));
+    const std::string probe = folder + "/." + name + ".probe-" + newUuid();
+    std::error_code error;
+    if (!std::filesystem::create_directory(probe, error))
+        return error ? error : std::make_error_code(std::errc::file_exists);
+    std::filesystem::remove(probe, error);
+    return std::nullopt;
+}
+
+} // namespace
+
+void ConfigStore::diagnoseWriteFailure(std::size_t bytes)
+{
+    // The saver's own words name the temporary file whichever was at fault, and a write that
+    // broke off at its end has none: the folder is looked at first, since a file cannot be
+    // written in a folder that cannot take it, then the room left there.
+    const std::string target = resolveLinks(url_);
+    const QFileInfo file(QString::fromStdString(target));
     const QFileInfo folder(file.absolutePath());
     const std::string folderPath = folder.absoluteFilePath().toStdString();
     auto reason = [](int code) { return std::generic_category().message(code); };
+    std::error_code error;
+    const auto room = std::filesystem::space(folderPath, error);
     if (!folder.exists() && !folder.isSymLink())
         writeFailure_ = WriteFailure{true, folderPath, reason(ENOENT)};
     else if (!folder.isDir())
         writeFailure_ = WriteFailure{true, folderPath, reason(ENOTDIR)};
-    else if (!folder.isWritable() || !folder.isExecutable())
-        writeFailure_ = WriteFailure{true, folderPath, reason(EACCES)};
+    else if (auto cause = cannotMakeIn(folderPath, file.fileName().toStdString()))
+        writeFailure_ = WriteFailure{true, folderPath, cause->message()};
     else if (file.isDir())
-        writeFailure_ = WriteFailure{false, url_, reason(EISDIR)};
+        writeFailure_ = WriteFailure{false, target, reason(EISDIR)};
     else if (file.exists() && !file.isWritable())
-        writeFailure_ = WriteFailure{false, url_, reason(EACCES)};
+        writeFailure_ = WriteFailure{false, target, reason(EACCES)};
+    else if (!error && room.available < bytes)
+        writeFailure_ = WriteFailure{true, folderPath, reason(ENOSPC)};
     else
-        writeFailure_ = WriteFailure{false, url_, writeError_};
+        writeFailure_ = WriteFailure{false, target, writeError_};
     writeError_ = writeFailure_->reason;
 }
 

@@ -3,6 +3,7 @@
 // usable document, every new document published to observers and written to disk, and pads'
 // edits applied only when based on the stored revision.
 
+#include "model/AtomicFile.h"
 #include "model/PadConfig.h"
 
 #include <QByteArray>
@@ -73,10 +74,18 @@ public:
         // fileText already written and synced next to the file (stage), so that storing it is a
         // rename; empty when it was not.
         std::string stagedFile;
+        // The file the staged one replaces: the configuration file, or where its symbolic links
+        // lead.
+        std::string stagedTarget;
+        // Second names of the file being replaced, so that the rename frees none of its blocks;
+        // whoever frees these last frees them (releaseLarge hands them on with the rest).
+        std::vector<std::shared_ptr<HeldFile>> replacedFiles;
     };
     static Prepared prepare(PadConfig document);
     // Writes a prepared document's file text, given in `pieces`, next to `file` ahead of storing
-    // it, so that the slow part of a large write can run away from the event loop. Any thread.
+    // it, so that the slow part of a large write can run away from the event loop: beside the
+    // file its symbolic links lead to, with that file's mode, which gets a second name meanwhile.
+    // Any thread.
     static void stage(Prepared& prepared, const std::string& file, const std::vector<std::string_view>& pieces);
     // prepare and stage in one, for large documents. The pads' line is about `lineBytes` long
     // (room for it is taken at once when it is written on one thread).
@@ -131,8 +140,9 @@ public:
     // unset, it goes where it is dropped.
     std::function<void(std::shared_ptr<const PadConfig>)> dispose;
     // Given the rest of what a save let go of when the old document or the new one's text is
-    // larger than kLargeDocument (the old line, the new file text), and any large edit that is
-    // not stored, to be freed elsewhere. Unset: freed where it is dropped.
+    // larger than kLargeDocument (the old line, the new file text) or a replaced file is held,
+    // and any large or staged edit that is not stored, to be freed elsewhere. Unset: freed where
+    // it is dropped.
     std::function<void(Prepared)> releaseLarge;
 
 signals:
@@ -151,8 +161,8 @@ private:
 
     void documentChanged();
     void replaceDocument(PadConfig document, bool large);
-    // Finds what a failed write of url_ failed on.
-    void diagnoseWriteFailure();
+    // Finds what a failed write of `bytes` to url_ failed on.
+    void diagnoseWriteFailure(std::size_t bytes);
 
     std::shared_ptr<const PadConfig> config_;
     std::size_t fileSize_ = 0;        // bytes of config_ as written

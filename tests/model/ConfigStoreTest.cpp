@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 #include <limits>
@@ -726,4 +727,119 @@ TEST_F(ConfigStoreTest, FindControlTakesTheFirstInDocumentOrderAndFollowsSaves)
     ASSERT_NE(store->findControl("Y"), nullptr);
     EXPECT_EQ(store->findControl("Y")->title, "now first");
     EXPECT_EQ(store->findControl("X"), nullptr);
+}
+
+namespace {
+
+// Names in a folder that begin with `prefix`.
+std::vector<std::string> filesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(QString::fromStdString(prefix)))
+            out.push_back(name.toStdString());
+    return out;
+}
+
+} // namespace
+
+// A user who keeps the file elsewhere (dotfiles) links it in, private to them: every way a
+// document is stored writes where the link leads and keeps the mode, and only once the old
+// file's last holder lets go are its blocks freed.
+TEST_F(ConfigStoreTest, SavesWriteThroughASymbolicLinkAndKeepTheFilesMode)
+{
+    namespace fs = std::filesystem;
+    enum class Way { small, largeWhole, largeStaged, largeStagedTargetReplacedSince };
+    for (Way way : {Way::small, Way::largeWhole, Way::largeStaged, Way::largeStagedTargetReplacedSince}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        QTemporaryDir home;
+        const std::string dotfiles = home.path().toStdString() + "/dotfiles";
+        const std::string target = dotfiles + "/corvane.json";
+        const std::string link = home.path().toStdString() + "/CorvaneReceiver/config.json";
+        fs::create_directories(dotfiles);
+        fs::create_directories(fs::path(link).parent_path());
+        writeText(target, document(1, 4, true));
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        fs::create_symlink("../dotfiles/corvane.json", link);
+
+        ConfigStore::Setup setup;
+        setup.file = link;
+        auto store = std::make_unique<ConfigStore>(std::move(setup));
+        ASSERT_EQ(store->config().revision, 4);
+        std::vector<ConfigStore::Prepared> released;
+        store->releaseLarge = [&](ConfigStore::Prepared dropped) { released.push_back(std::move(dropped)); };
+
+        PadConfig next = *store->successor(store->config());
+        if (way != Way::small)
+            next.profiles[0].name = std::string(ConfigStore::kLargeDocument + 1000, 'L');
+        const std::string pretty = json::dumpPretty(next.encode()) + "\n";
+        const auto oldInode = fs::hard_link_count(target);
+        EXPECT_EQ(oldInode, 1u);
+        bool saved = false;
+        if (way == Way::small || way == Way::largeWhole) {
+            saved = store->save(next);
+        } else {
+            auto staged = ConfigStore::prepareStaged(PadConfig(next), link, 0);
+            ASSERT_FALSE(staged.stagedFile.empty());
+            EXPECT_EQ(fs::path(staged.stagedFile).parent_path(), fs::path(dotfiles));
+            // Staging holds the file it replaces under a second name.
+            EXPECT_EQ(fs::hard_link_count(target), 2u);
+            if (way == Way::largeStagedTargetReplacedSince) {
+                // Another save replaced the file meanwhile: the new one is held instead.
+                fs::remove(target);
+                writeText(target, document(1, 4, true));
+                fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+            }
+            saved = store->apply(std::move(staged), 4) == ConfigStore::ApplyResult::saved;
+        }
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), fs::path("../dotfiles/corvane.json"));
+        EXPECT_EQ(readText(target), pretty);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(store->config().revision, 5);
+        EXPECT_TRUE(filesStartingWith(fs::path(link).parent_path().string(), "config.json.").empty());
+        EXPECT_TRUE(filesStartingWith(dotfiles, "corvane.json.incoming-").empty());
+
+        if (way == Way::largeStaged || way == Way::largeStagedTargetReplacedSince) {
+            // The old file still has a name: the rename freed none of its blocks. They go with
+            // what was handed on to be freed elsewhere.
+            auto held = filesStartingWith(dotfiles, "corvane.json.replaced-");
+            ASSERT_EQ(held.size(), way == Way::largeStaged ? 1u : 2u);
+            for (const auto& name : held)
+                EXPECT_EQ(readText(dotfiles + "/" + name), document(1, 4, true));
+            ASSERT_FALSE(released.empty());
+            released.clear();
+        }
+        EXPECT_TRUE(filesStartingWith(dotfiles, "corvane.json.replaced-").empty());
+    }
+}
+
+// A staged edit whose links were pointed elsewhere after staging is written where they lead now.
+TEST_F(ConfigStoreTest, AStagedDocumentFollowsALinkPointedElsewhereSince)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir home;
+    const std::string base = home.path().toStdString();
+    fs::create_directories(base + "/a");
+    fs::create_directories(base + "/b");
+    fs::create_directories(base + "/CorvaneReceiver");
+    writeText(base + "/a/c.json", document(1, 4, true));
+    writeText(base + "/b/c.json", document(1, 4, true));
+    const std::string link = base + "/CorvaneReceiver/config.json";
+    fs::create_symlink(base + "/a/c.json", link);
+    ConfigStore::Setup setup;
+    setup.file = link;
+    ConfigStore store(std::move(setup));
+    PadConfig next = *store.successor(store.config());
+    next.profiles[0].name = "Moved";
+    auto staged = ConfigStore::prepareStaged(PadConfig(next), link, 0);
+    ASSERT_FALSE(staged.stagedFile.empty());
+    fs::remove(link);
+    fs::create_symlink(base + "/b/c.json", link);
+    ASSERT_EQ(store.apply(std::move(staged), 4), ConfigStore::ApplyResult::saved);
+    EXPECT_EQ(readText(base + "/b/c.json"), json::dumpPretty(next.encode()) + "\n");
+    EXPECT_EQ(readText(base + "/a/c.json"), document(1, 4, true));
+    EXPECT_TRUE(filesStartingWith(base + "/a", "c.json.").empty());
+    EXPECT_TRUE(fs::is_symlink(link));
 }
