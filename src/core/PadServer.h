@@ -118,6 +118,8 @@ public:
     // <folder>: …）" or "（設定ファイルに書き込めません: <file>: …）"; kNotWritten when unknown.
     static std::string notWrittenText(const std::optional<ConfigStore::WriteFailure>& failure);
     static inline const std::string kNoNextRevision = "（版の番号がもう増やせません）";
+    // Said once when the configuration file is written again after failed writes.
+    static inline const std::string kWrittenAgain = "設定ファイルにまた書き込めました: ";
     // Said after a text message's line when part of its text was left out.
     static std::string textDroppedLine(std::size_t dropped);
 
@@ -353,8 +355,15 @@ private:
     void rejectEdit(Session& session, const std::string& text);
     void broadcastConfig();
     // Stores `draft` as the next revision; on failure writes `failureLine` with the reason and
-    // puts the reason in `reason` when given.
-    bool storeNext(const PadConfig& draft, const std::string& failureLine, std::string* reason = nullptr);
+    // puts the reason in `reason` when given (see writeFailed for `retried`).
+    bool storeNext(const PadConfig& draft, const std::string& failureLine, std::string* reason = nullptr,
+                   bool retried = false);
+    // A write of the configuration failed for `reason` (notWrittenText): `line` followed by it is
+    // logged, except for a `retried` save (the settings window's, on a timer) that fails as its
+    // last one did.
+    void writeFailed(const std::string& line, const std::string& reason, bool retried = false);
+    // A write succeeded: ends a streak of failures with one line.
+    void writeSucceeded();
 
     Setup setup_;
     ActivityLog log_;
@@ -389,6 +398,9 @@ private:
     WorkerThread worker_;
     // The edit that the line being handled was prepared as, when it was decoded away.
     ConfigStore::Prepared* readyEdit_ = nullptr;
+    // Writes of the configuration fail; and why the retried ones do.
+    bool failingWrite_ = false;
+    std::optional<std::string> failingRetry_;
     bool trimScheduled_ = false;
 };
 

@@ -163,11 +163,12 @@ void PadServer::configEdit(PadEvent& event, Session& session)
         result = configStore_->apply(std::move(*event.config), event.revision);
     switch (result) {
     case ConfigStore::ApplyResult::saved:
+        writeSucceeded();
         broadcastConfig(); // the sender too: that is how it learns its new revision
         break;
     case ConfigStore::ApplyResult::notWritten:
         // Not on disk, so not stored: the pad goes back to what is.
-        log(session.name + kEditNotStored + notWrittenText(configStore_->writeFailure()));
+        writeFailed(session.name + kEditNotStored, notWrittenText(configStore_->writeFailure()));
         rejectEdit(session, kEditNotWritten);
         break;
     case ConfigStore::ApplyResult::refused:
@@ -194,7 +195,7 @@ std::string PadServer::notWrittenText(const std::optional<ConfigStore::WriteFail
         + ": " + failure->reason + "）";
 }
 
-bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine, std::string* reason)
+bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine, std::string* reason, bool retried)
 {
     auto fail = [&](const std::string& why) {
         log(failureLine + why);
@@ -205,14 +206,41 @@ bool PadServer::storeNext(const PadConfig& draft, const std::string& failureLine
     auto next = configStore_->successor(draft);
     if (!next)
         return fail(kNoNextRevision);
-    if (!configStore_->save(std::move(*next)))
-        return fail(notWrittenText(configStore_->writeFailure()));
+    if (!configStore_->save(std::move(*next))) {
+        const std::string why = notWrittenText(configStore_->writeFailure());
+        writeFailed(failureLine, why, retried);
+        if (reason)
+            *reason = why;
+        return false;
+    }
+    writeSucceeded();
     return true;
+}
+
+void PadServer::writeFailed(const std::string& line, const std::string& reason, bool retried)
+{
+    failingWrite_ = true;
+    // Retries on a timer fail the same way each time: said once, and again for a new reason.
+    if (retried) {
+        if (failingRetry_ == reason)
+            return;
+        failingRetry_ = reason;
+    }
+    log(line + reason);
+}
+
+void PadServer::writeSucceeded()
+{
+    failingRetry_.reset();
+    if (!failingWrite_)
+        return;
+    failingWrite_ = false;
+    log(kWrittenAgain + configStore_->url());
 }
 
 bool PadServer::saveFromSettings(const PadConfig& draft, std::string* reason)
 {
-    if (!storeNext(draft, kSettingsNotStored, reason))
+    if (!storeNext(draft, kSettingsNotStored, reason, true))
         return false;
     log("設定画面で保存しました（版 " + std::to_string(configStore_->config().revision) + "）");
     broadcastConfig();
@@ -235,11 +263,17 @@ PadServer::SettingsSave PadServer::saveFromSettings(ConfigStore::Prepared draft,
     switch (configStore_->apply(std::move(draft), basedOn)) {
     case ConfigStore::ApplyResult::refused:
         return SettingsSave::stale; // stored meanwhile: the editor makes it again on the new one
-    case ConfigStore::ApplyResult::notWritten:
-        return fail(notWrittenText(configStore_->writeFailure()));
+    case ConfigStore::ApplyResult::notWritten: {
+        const std::string why = notWrittenText(configStore_->writeFailure());
+        writeFailed(kSettingsNotStored, why, true);
+        if (reason)
+            *reason = why;
+        return SettingsSave::failed;
+    }
     case ConfigStore::ApplyResult::saved:
         break;
     }
+    writeSucceeded();
     log("設定画面で保存しました（版 " + std::to_string(configStore_->config().revision) + "）");
     broadcastConfig();
     return SettingsSave::saved;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -471,8 +472,85 @@ TEST_F(Dispatch, ALongEditKeepsTheOrderOfTheSendersLines)
     EXPECT_EQ(kindsOf(a->sync()), (std::vector<std::string>{"editRejected", "config"}));
     EXPECT_EQ(server().configStore().config(), stored);
 
-    // The file holds what was stored, and nothing written ahead for the edits is left over.
+    // The file holds what was stored, and nothing written ahead for the edits is left over once
+    // the worker has let go of the replaced files.
     EXPECT_EQ(json::decodeText<PadConfig>(readWholeFile(h.configFile()).value_or("")), stored);
+    inside().settleWorker();
     const QString folder = QString::fromStdString(h.configFile()).section('/', 0, -2);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"config.json"});
+}
+
+// A user keeps the file in their dotfiles, private to them, and links it in: a pad's large edit,
+// made ready on the worker, is written where the link leads and keeps the mode.
+TEST_F(Dispatch, APadsLargeEditWritesThroughTheLinkAndKeepsTheMode)
+{
+    namespace fs = std::filesystem;
+    start();
+    auto a = localPad("A");
+    const fs::path link = h.configFile();
+    const fs::path dotfiles = link.parent_path().parent_path() / "dotfiles";
+    const fs::path target = dotfiles / "corvane.json";
+    fs::create_directories(dotfiles);
+    fs::rename(link, target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::create_symlink("../dotfiles/corvane.json", link);
+
+    PadEvent big = edit(kRevision);
+    auto& controls = big.config->profiles[0].pages[0].controls;
+    for (int i = 0; controls.size() < 3000; ++i) {
+        PadConfig::Control c("X" + std::to_string(i));
+        c.title = std::string(120, 'x');
+        controls.push_back(c);
+    }
+    const std::string bigLine = json::dumpCompact(big.encode()) + "\n";
+    ASSERT_GE(bigLine.size(), PadServer::kOffThreadLine);
+    a->sendRaw(bigLine);
+    EXPECT_EQ(kindsOf(a->sync()), (std::vector<std::string>{"config"}));
+    const auto stored = server().configStore().config();
+    ASSERT_EQ(stored.revision, kRevision + 1);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(json::decodeText<PadConfig>(readWholeFile(target.string()).value_or("")), stored);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    inside().settleWorker();
+    EXPECT_EQ(QDir(QString::fromStdString(dotfiles.string())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"corvane.json"});
+}
+
+// The settings window's save is retried on a timer while the file cannot be written: its failure
+// is said once per streak, a pad's lost edit each time, and the first write that succeeds again
+// says so once.
+TEST_F(Dispatch, WriteFailuresAreSaidOncePerStreakAndTheirEndOnce)
+{
+    start();
+    auto a = localPad("A");
+    const std::size_t from = h.logLines().size();
+    auto failures = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : linesSince(from))
+            if (line.find("保存できませんでした") != std::string::npos || line.starts_with(PadServer::kWrittenAgain))
+                out.push_back(line.substr(0, line.find("（")));
+        return out;
+    };
+    breakConfigFolder();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(server().saveFromSettings(PadServerPads::configuration()));
+    a->send(edit(kRevision));
+    a->sync();
+    EXPECT_FALSE(server().saveFromSettings(PadServerPads::configuration()));
+    EXPECT_EQ(failures(), (std::vector<std::string>{PadServer::kSettingsNotStored, "A" + PadServer::kEditNotStored}));
+
+    const QString folder = QString::fromStdString(h.configFile()).section('/', 0, -2);
+    ASSERT_TRUE(QFile::remove(folder));
+    EXPECT_TRUE(server().saveFromSettings(PadServerPads::configuration()));
+    EXPECT_TRUE(server().saveFromSettings(PadServerPads::configuration()));
+    EXPECT_EQ(failures(), (std::vector<std::string>{PadServer::kSettingsNotStored, "A" + PadServer::kEditNotStored,
+                                                    PadServer::kWrittenAgain + h.configFile()}));
+
+    // A new streak is said again.
+    breakConfigFolder();
+    EXPECT_FALSE(server().saveFromSettings(PadServerPads::configuration()));
+    EXPECT_FALSE(server().saveFromSettings(PadServerPads::configuration()));
+    EXPECT_EQ(failures().size(), 4u);
+    EXPECT_EQ(failures().back(), PadServer::kSettingsNotStored);
 }

@@ -25,6 +25,11 @@ public:
     void cancel(PadServer::Session& session) { server_.cancel(session); }
     void send(PadServer::Session& session, const HostMessage& message) { server_.send(session, message); }
     void remember(const std::string& controlId, std::int64_t percent) { server_.remember(controlId, percent); }
+    // Returns once the worker has done what was handed to it so far.
+    void settleWorker()
+    {
+        QMetaObject::invokeMethod(&server_.worker_.context(), [] {}, Qt::BlockingQueuedConnection);
+    }
 
 private:
     PadServer& server_;
