@@ -384,9 +384,16 @@ bool ConfigStore::save(Prepared prepared)
 {
     // On disk first: no one may see a revision that a restart would lose. A staged text only
     // needs its rename; when that cannot be done, it is written here after all.
-    if (!commitStaged(prepared) && !write(prepared)) {
-        letGo(std::move(prepared));
-        return false;
+    if (!commitStaged(prepared)) {
+        // Replaced here after all: a large old file is held aside all the same, so that its
+        // blocks are freed where the rest of it is.
+        if (fileSize_ > kLargeDocument && releaseLarge && prepared.replacedFiles.empty())
+            if (auto held = holdFile(resolveLinks(url_)))
+                prepared.replacedFiles.push_back(std::move(held));
+        if (!write(prepared)) {
+            letGo(std::move(prepared));
+            return false;
+        }
     }
     // The old document, its line and the new one's file text are taken apart here only when
     // small: large ones are handed on whole, moved, never walked on this thread.
