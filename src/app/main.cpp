@@ -89,15 +89,18 @@ int runDesktop(QApplication& app, const Backends& backends, Receiver& receiver, 
     const SettingsWindowSetup settings{backends.scheduler, toolbox, backends.defaults, &dock, &taskbar, &customTools,
         &applications, &backends.workspace, &adverts};
     shell.showSettingsWindow = [&receiver, &settings] { showSettingsWindow(receiver, settings); };
-    shell.flushPendingSave = [] { flushPendingSave(); };
+    shell.flushPendingSave = [] { return flushPendingSave(); };
+    shell.askToQuitUnsaved = [](std::function<void(bool)> answer) { askToQuitUnsaved(std::move(answer)); };
+    shell.unsavedEdits = [] { return unsavedEdits(); };
     QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
-    QObject::connect(&tray, &ReceiverTray::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&tray, &ReceiverTray::quitRequested, &shell, &ReceiverApp::requestQuit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
     tray.start();
     QTimer::singleShot(0, &shell, &ReceiverApp::finishLaunching);
     const int result = app.exec();
     shell.showSettingsWindow = nullptr;
     shell.flushPendingSave = nullptr;
+    shell.askToQuitUnsaved = nullptr;
     return result;
 }
 

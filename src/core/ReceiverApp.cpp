@@ -1,6 +1,7 @@
 #include "core/ReceiverApp.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QLocalServer>
@@ -202,10 +203,39 @@ void ReceiverApp::reopen()
         showSettingsWindow();
 }
 
+void ReceiverApp::requestQuit()
+{
+    auto end = [this] {
+        if (quit)
+            quit();
+        else
+            QCoreApplication::quit();
+    };
+    if (!flushPendingSave || flushPendingSave() || !askToQuitUnsaved) {
+        end();
+        return;
+    }
+    askToQuitUnsaved([this, end](bool quitting) {
+        if (!quitting)
+            return;
+        quitUnsaved_ = true;
+        end();
+    });
+}
+
 void ReceiverApp::aboutToQuit()
 {
-    if (flushPendingSave)
-        flushPendingSave();
+    // Tried once more unless the person already chose to go without it; a signal or the
+    // session's end comes without asking.
+    if (!flushPendingSave || (!quitUnsaved_ && flushPendingSave()))
+        return;
+    logUnsaved();
+}
+
+void ReceiverApp::logUnsaved()
+{
+    const std::string what = unsavedEdits ? unsavedEdits() : std::string();
+    receiver_.logActivity(kQuitUnsavedLine + (what.empty() ? std::string() : ": " + what));
 }
 
 } // namespace corvane

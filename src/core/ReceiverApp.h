@@ -90,12 +90,22 @@ private:
 class ReceiverApp : public QObject {
     Q_OBJECT
 public:
+    // Logged at quit when edits could not be saved, followed by what they were.
+    static inline const std::string kQuitUnsavedLine = "保存できていない変更を残さずに終了しました";
+
     ReceiverApp(Receiver& receiver, DockSetting& dock, QObject* parent = nullptr);
 
     // Shows the settings window (brings it forward when open).
     std::function<void()> showSettingsWindow;
-    // Saves the editor's unsaved edits at once.
-    std::function<void()> flushPendingSave;
+    // Saves the editor's unsaved edits at once; true when none are left unsaved.
+    std::function<bool()> flushPendingSave;
+    // Asks the person whether to quit although edits could not be saved; `answer` is called
+    // with true to quit without them. Unset: quits.
+    std::function<void(std::function<void(bool quit)> answer)> askToQuitUnsaved;
+    // What the editor's unsaved edits are, for the activity log.
+    std::function<std::string()> unsavedEdits;
+    // Ends the event loop; QCoreApplication::quit unless set.
+    std::function<void()> quit;
 
     Receiver& receiver() { return receiver_; }
     DockSetting& dock() { return dock_; }
@@ -104,7 +114,10 @@ public:
     void finishLaunching();
     // The program was started again, or the tray menu or window asked for the settings.
     void reopen();
-    // Runs when the application is about to quit, before the receiver goes.
+    // A person asked to quit: a last save is tried, and when it fails they are asked first.
+    void requestQuit();
+    // Runs when the application is about to quit, before the receiver goes: a last save, and a
+    // line naming what could not be saved.
     void aboutToQuit();
 
 signals:
@@ -114,6 +127,9 @@ signals:
 private:
     Receiver& receiver_;
     DockSetting& dock_;
+    // The person chose to quit without the edits that could not be saved.
+    bool quitUnsaved_ = false;
+    void logUnsaved();
 };
 
 } // namespace corvane

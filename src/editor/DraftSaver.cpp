@@ -225,7 +225,7 @@ void DraftSaver::setSaveFailing(bool failing)
     emit model_.saveFailingChanged();
 }
 
-void DraftSaver::flushPendingSave()
+bool DraftSaver::flushPendingSave()
 {
     flushing_ = true;
     if (auto job = job_) {
@@ -236,6 +236,7 @@ void DraftSaver::flushPendingSave()
     if (model_.dirty_)
         saveNow();
     flushing_ = false;
+    return !model_.dirty_;
 }
 
 void DraftSaver::storeDidChange()

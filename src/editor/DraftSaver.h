@@ -33,7 +33,8 @@ public:
 
     void scheduleSave();
     void saveNow();
-    void flushPendingSave();
+    // False when the draft still holds edits that are not stored.
+    bool flushPendingSave();
     void storeDidChange();
 
     // Waits until the worker has its own copy of the draft; before every change of the draft.

@@ -441,9 +441,46 @@ void SettingsModel::saveNow()
     saver_.saveNow();
 }
 
-void SettingsModel::flushPendingSave()
+bool SettingsModel::flushPendingSave()
 {
-    saver_.flushPendingSave();
+    return saver_.flushPendingSave();
+}
+
+std::string SettingsModel::unsavedEdits() const
+{
+    if (!dirty_ || !base_)
+        return {};
+    std::vector<std::string> parts;
+    auto scene = [](const PadConfig::Profile& p) { return "シーン「" + p.name + "」"; };
+    for (const auto& profile : draft_.profiles) {
+        auto before = std::find_if(base_->profiles.begin(), base_->profiles.end(),
+                                   [&](const PadConfig::Profile& p) { return p.id == profile.id; });
+        if (before == base_->profiles.end()) {
+            parts.push_back(scene(profile) + "（新規）");
+            continue;
+        }
+        if (profile == *before)
+            continue;
+        const std::size_t named = parts.size();
+        for (const auto& page : profile.pages) {
+            auto was = std::find_if(before->pages.begin(), before->pages.end(),
+                                    [&](const PadConfig::Page& p) { return p.id == page.id; });
+            if (was == before->pages.end() || !(page == *was))
+                parts.push_back(scene(profile) + "のページ「" + page.name + "」");
+        }
+        if (parts.size() == named) // its name, applications or the pages' order
+            parts.push_back(scene(profile));
+    }
+    for (const auto& profile : base_->profiles)
+        if (std::none_of(draft_.profiles.begin(), draft_.profiles.end(),
+                         [&](const PadConfig::Profile& p) { return p.id == profile.id; }))
+            parts.push_back(scene(profile) + "（削除）");
+    if (draft_.autoSwitch != base_->autoSwitch || draft_.defaultProfileId != base_->defaultProfileId)
+        parts.emplace_back("シーンの切り替え");
+    std::string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? "" : "、") + part;
+    return text;
 }
 
 void SettingsModel::reloadFromServer()

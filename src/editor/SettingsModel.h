@@ -165,8 +165,12 @@ public:
     // keeps the draft and `dirty`, and is retried. A large draft is copied, merged, encoded and
     // written away from the event loop; it is stored when that is done.
     void saveNow();
-    // Stores unsaved edits before returning, a save under way included (at quit).
-    void flushPendingSave();
+    // Stores unsaved edits before returning, a save under way included (at quit). False when
+    // some could not be stored.
+    bool flushPendingSave();
+    // The scenes and pages whose edits are not stored yet, for a line such as
+    // "シーン「Scene」のページ「1」、シーン「Old」（削除）"; empty when none are.
+    std::string unsavedEdits() const;
     // Takes the stored configuration as the new draft, at once.
     void reloadFromServer();
     // Another document was stored (a pad's edit): taken as the draft when the draft holds no

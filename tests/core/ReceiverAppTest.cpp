@@ -273,7 +273,10 @@ TEST_F(ReceiverAppTest, FirstTurnAppliesTheDockPolicyAndQuitFlushes)
     EXPECT_TRUE(applied.at(0).at(0).toBool());
 
     int flushed = 0;
-    app->flushPendingSave = [&] { ++flushed; };
+    app->flushPendingSave = [&] {
+        ++flushed;
+        return true;
+    };
     app->aboutToQuit();
     EXPECT_EQ(flushed, 1);
 }

@@ -596,7 +596,7 @@ TEST_F(ReceiverMenuTest, QuitSavesAnEditMadeAMomentBefore)
     start();
     FakeToolboxItems toolbox;
     SettingsModel model(receiver(), h.time, toolbox);
-    app->flushPendingSave = [&model] { model.flushPendingSave(); };
+    app->flushPendingSave = [&model] { return model.flushPendingSave(); };
     model.newProfile();
     h.time.advance(100ms); // the autosave waits longer than this
     app->aboutToQuit();

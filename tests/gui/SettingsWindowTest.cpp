@@ -5,10 +5,12 @@
 #include "gui/settings/SidebarView.h"
 #include "gui/toolbox/PaletteView.h"
 #include "core/DockSetting.h"
+#include "core/ReceiverApp.h"
 #include "support/FakeApplications.h"
 #include "support/FakeTaskbarEntries.h"
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
+#include "support/SettingsWindowServices.h"
 #include "support/TestPad.h"
 #include "support/XcbKeyboard.h"
 #include "toolbox/ToolboxCustom.h"
@@ -439,6 +441,94 @@ TEST_F(SettingsEditorTest, TheTaskbarEntryFollowsTheDockSwitch)
     window.followDock(dock, taskbar);
     dock.setShow(false);
     EXPECT_EQ(taskbar.requests, before + 3);
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Quitting while the configuration cannot be written: a last save is tried, the window asks, and
+// the answer is given by clicking one of its buttons.
+TEST(SettingsWindowQuit, AQuitWhoseLastSaveFailsAsksFirstAndLogsWhatWasNotSaved)
+{
+    test::ReceiverHarness h;
+    test::SettingsWindowServices services(h);
+    services.noFeed();
+    h.store(scenes());
+    Receiver& receiver = h.start();
+    SettingsModel model(receiver, h.time, services.toolbox);
+    auto window = makeSettingsWindow(model, receiver, services.setup());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    // Wired as the program wires it.
+    ReceiverApp shell(receiver, services.dock);
+    int quits = 0;
+    shell.quit = [&] { ++quits; };
+    shell.flushPendingSave = [&] { return model.flushPendingSave(); };
+    shell.askToQuitUnsaved = [&](std::function<void(bool)> answer) { window->askToQuitUnsaved(std::move(answer)); };
+    shell.unsavedEdits = [&] { return model.unsavedEdits(); };
+
+    // The configuration's folder is taken by a file: nothing can be written.
+    const QString folder = QString::fromStdString(h.configFile()).section('/', 0, -2);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    model.renameProfile("p1", "Renamed");
+    auto notStored = [&] {
+        int n = 0;
+        for (const auto& line : h.logLines())
+            n += line.starts_with("設定画面の内容を保存できませんでした") ? 1 : 0;
+        return n;
+    };
+
+    auto button = [&](const QString& text) -> QPushButton* {
+        QMessageBox* box = window->quitQuestion();
+        if (!box)
+            return nullptr;
+        for (auto* b : box->buttons())
+            if (b->text() == text)
+                return qobject_cast<QPushButton*>(b);
+        return nullptr;
+    };
+    for (bool quitting : {false, true}) {
+        shell.requestQuit();
+        QMessageBox* box = window->quitQuestion();
+        ASSERT_NE(box, nullptr);
+        QTRY_VERIFY(box->isVisible());
+        EXPECT_EQ(box->text(), SettingsWindow::kUnsavedQuestion);
+        ASSERT_NE(button(SettingsWindow::kKeepRunning), nullptr);
+        ASSERT_NE(button(SettingsWindow::kQuitUnsaved), nullptr);
+        EXPECT_EQ(box->defaultButton(), button(SettingsWindow::kKeepRunning));
+        QTest::mouseClick(button(quitting ? SettingsWindow::kQuitUnsaved : SettingsWindow::kKeepRunning),
+                          Qt::LeftButton);
+        QTRY_COMPARE(window->quitQuestion(), nullptr);
+        EXPECT_EQ(quits, quitting ? 1 : 0);
+        EXPECT_TRUE(model.dirty());
+    }
+    // Two last saves failed; the failure was said once.
+    EXPECT_EQ(notStored(), 1);
+    // The application ends: no third try, and the log says what was left behind.
+    shell.aboutToQuit();
+    EXPECT_EQ(notStored(), 1);
+    EXPECT_TRUE(h.logged(ReceiverApp::kQuitUnsavedLine + ": シーン「Renamed」"));
+    EXPECT_EQ(receiver.config().profiles[0].name, "Same");
+
+    // Once the file can be written, quitting saves and asks nothing.
+    ASSERT_TRUE(QFile::remove(folder));
+    ReceiverApp again(receiver, services.dock);
+    again.quit = [&] { ++quits; };
+    again.flushPendingSave = shell.flushPendingSave;
+    again.askToQuitUnsaved = shell.askToQuitUnsaved;
+    again.requestQuit();
+    EXPECT_EQ(window->quitQuestion(), nullptr);
+    EXPECT_EQ(quits, 2);
+    EXPECT_FALSE(model.dirty());
+    EXPECT_EQ(receiver.config().profiles[0].name, "Renamed");
 }
 
 } // namespace

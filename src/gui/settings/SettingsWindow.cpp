@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QHideEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -224,10 +226,50 @@ SettingsWindow* settingsWindow()
     return editor().window;
 }
 
-void flushPendingSave()
+bool flushPendingSave()
 {
-    if (editor().model)
-        editor().model->flushPendingSave();
+    return !editor().model || editor().model->flushPendingSave();
+}
+
+void askToQuitUnsaved(std::function<void(bool quit)> answer)
+{
+    if (editor().window)
+        editor().window->askToQuitUnsaved(std::move(answer));
+    else
+        answer(true);
+}
+
+std::string unsavedEdits()
+{
+    return editor().model ? editor().model->unsavedEdits() : std::string();
+}
+
+void SettingsWindow::askToQuitUnsaved(std::function<void(bool quit)> answer)
+{
+    quitAnswer_ = std::move(answer);
+    bringToFront();
+    if (quitQuestion_) {
+        quitQuestion_->raise();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, kTitle, kUnsavedQuestion, QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* keep = box->addButton(kKeepRunning, QMessageBox::RejectRole);
+    QPushButton* quit = box->addButton(kQuitUnsaved, QMessageBox::DestructiveRole);
+    keep->setAccessibleName(kKeepRunning);
+    quit->setAccessibleName(kQuitUnsaved);
+    // Staying is the safe choice, also for Return and Escape.
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    quitQuestion_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box, quit] {
+        auto answer = std::exchange(quitAnswer_, nullptr);
+        if (answer)
+            answer(box->clickedButton() == quit);
+    });
+    box->open();
 }
 
 } // namespace corvane

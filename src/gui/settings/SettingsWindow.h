@@ -6,8 +6,12 @@
 // shown it is fitted into its screen's available area.
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class QTimer;
 
@@ -34,6 +38,10 @@ public:
     static inline const std::string kFrameKey = "CorvaneSettings";
     static constexpr int kWidth = 1360;
     static constexpr int kHeight = 860;
+    // Asked at quit when edits could not be saved.
+    static inline const QString kUnsavedQuestion = QStringLiteral("保存できていない変更があります");
+    static inline const QString kKeepRunning = QStringLiteral("終了しない");
+    static inline const QString kQuitUnsaved = QStringLiteral("保存せずに終了");
 
     // `model` lives at least as long as the window.
     SettingsWindow(SettingsModel& model, Receiver& receiver, UserDefaults& defaults, QWidget* parent = nullptr);
@@ -52,6 +60,12 @@ public:
     // Keeps the taskbar entry as the "showInDock" switch says (from now on, and each time the
     // window is shown), and comes forward when the switch asks for it.
     void followDock(DockSetting& dock, TaskbarEntries& taskbar);
+    // Comes forward and asks whether to quit without the edits that could not be saved;
+    // `answer` gets true for "保存せずに終了", false for "終了しない" (or the question closed).
+    // Asked again while open, the open question stays and the new answer replaces the old.
+    void askToQuitUnsaved(std::function<void(bool quit)> answer);
+    // The open question, if any.
+    QMessageBox* quitQuestion() const { return quitQuestion_; }
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -70,6 +84,8 @@ private:
     bool restoring_ = false;
     DockSetting* dock_ = nullptr;
     TaskbarEntries* taskbar_ = nullptr;
+    QPointer<QMessageBox> quitQuestion_;
+    std::function<void(bool)> quitAnswer_;
 };
 
 // What the settings window is made with; the program hands it in with each request.
@@ -99,6 +115,12 @@ void showSettingsWindow(Receiver& receiver, const SettingsWindowSetup& setup);
 // The window, once made.
 SettingsWindow* settingsWindow();
 // Saves the editor's unsaved edits at once (at quit); nothing when the window was never made.
-void flushPendingSave();
+// False when some could not be saved.
+bool flushPendingSave();
+// The window asks whether to quit without them (see SettingsWindow::askToQuitUnsaved); without
+// a window the answer is to quit.
+void askToQuitUnsaved(std::function<void(bool quit)> answer);
+// What the editor holds unsaved (SettingsModel::unsavedEdits).
+std::string unsavedEdits();
 
 } // namespace corvane
