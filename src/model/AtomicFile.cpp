@@ -45,7 +45,9 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::string_
         file.cancelWriting();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: QSaveFile misses a write that fails when its buffer is flushed at commit (a
+    // full disk), and would put an empty file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail();
     // Set on the temporary file, so the replaced file never exists with wider access.
     if (access == FileAccess::ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
