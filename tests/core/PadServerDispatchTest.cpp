@@ -56,6 +56,19 @@ struct Dispatch : ::testing::Test, PadServerPads {
         return e;
     }
 
+    // An edit of 3,000 controls, long enough to be decoded away from the event loop.
+    PadEvent largeEdit(std::int64_t revision)
+    {
+        PadEvent big = edit(revision);
+        auto& controls = big.config->profiles[0].pages[0].controls;
+        for (int i = 0; controls.size() < 3000; ++i) {
+            PadConfig::Control c("X" + std::to_string(i));
+            c.title = std::string(120, 'x');
+            controls.push_back(c);
+        }
+        return big;
+    }
+
     // Makes the configuration file's folder impossible to write into.
     void breakConfigFolder()
     {
@@ -442,13 +455,7 @@ TEST_F(Dispatch, ALongEditKeepsTheOrderOfTheSendersLines)
     auto a = localPad("A");
     auto b = localPad("B");
 
-    PadEvent big = edit(kRevision);
-    auto& controls = big.config->profiles[0].pages[0].controls;
-    for (int i = 0; controls.size() < 3000; ++i) {
-        PadConfig::Control c("X" + std::to_string(i));
-        c.title = std::string(120, 'x');
-        controls.push_back(c);
-    }
+    PadEvent big = largeEdit(kRevision);
     const std::string bigLine = json::dumpCompact(big.encode()) + "\n";
     ASSERT_GE(bigLine.size(), PadServer::kOffThreadLine);
     PadEvent next = edit(kRevision + 1);
@@ -495,13 +502,7 @@ TEST_F(Dispatch, APadsLargeEditWritesThroughTheLinkAndKeepsTheMode)
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     fs::create_symlink("../dotfiles/corvane.json", link);
 
-    PadEvent big = edit(kRevision);
-    auto& controls = big.config->profiles[0].pages[0].controls;
-    for (int i = 0; controls.size() < 3000; ++i) {
-        PadConfig::Control c("X" + std::to_string(i));
-        c.title = std::string(120, 'x');
-        controls.push_back(c);
-    }
+    PadEvent big = largeEdit(kRevision);
     const std::string bigLine = json::dumpCompact(big.encode()) + "\n";
     ASSERT_GE(bigLine.size(), PadServer::kOffThreadLine);
     a->sendRaw(bigLine);

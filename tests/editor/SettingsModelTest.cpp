@@ -664,20 +664,37 @@ TEST_F(SettingsModelTest, AFailedSaveIsRetriedUntilItIsStoredAndTheModelSaysSo)
     EXPECT_EQ(lines[0].rfind(PadServer::kSettingsNotStored + "（設定フォルダに書き込めません: "
                   + configFolder().toStdString() + ": ", 0), 0u) << lines[0];
 
-    // Retried after 1, 2, 4, 8, 16, 30 and 30 s.
+    // Retried after 1, 2, 4, 8, 16, 30 and 30 s. A retry that fails as the last one did says
+    // nothing, so here each meets another cause than the last (the folder, then a folder where
+    // the file belongs) and names it.
+    const QString file = QString::fromStdString(h->configFile());
     std::size_t attempts = 1;
+    bool folderBlocked = true;
     for (auto wait : {1s, 2s, 4s, 8s, 16s, 30s, 30s}) {
+        folderBlocked = !folderBlocked;
+        if (folderBlocked) {
+            ASSERT_TRUE(QDir().rmdir(file));
+            breakConfigFolder();
+        } else {
+            mendConfigFolder();
+            ASSERT_TRUE(QDir().mkdir(file));
+        }
         advance(wait - 1ms);
         EXPECT_EQ(linesStartingWith(PadServer::kSettingsNotStored).size(), attempts);
         advance(1ms);
         EXPECT_EQ(linesStartingWith(PadServer::kSettingsNotStored).size(), ++attempts);
     }
+    // The same cause again: no line.
+    advance(30s);
+    EXPECT_EQ(linesStartingWith(PadServer::kSettingsNotStored).size(), attempts);
     EXPECT_TRUE(m.saveFailing());
     EXPECT_EQ(failing.count(), 1);
 
-    // Once the folder takes files again, the next retry stores the edit: within 30 s.
-    mendConfigFolder();
+    // Once the folder takes files again, the next retry stores the edit: within 30 s, and says
+    // the writes work again.
+    ASSERT_TRUE(QDir().rmdir(file));
     advance(30s);
+    EXPECT_EQ(linesStartingWith(PadServer::kWrittenAgain).size(), 1u);
     EXPECT_EQ(fileContent().profiles[0].name, "Kept");
     EXPECT_EQ(fileContent().revision, kRevision + 1);
     EXPECT_FALSE(m.saveFailing());
