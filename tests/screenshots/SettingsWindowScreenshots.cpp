@@ -147,6 +147,23 @@ TEST_F(SettingsWindowScreenshots, RemovalDialog)
 
 // The whole window as the program makes it: every service given, the starter scenes, a control
 // selected and two pads waiting for the code; at the default size and squeezed to the minimum.
+TEST_F(SettingsWindowScreenshots, QuitQuestionWhenEditsCouldNotBeSaved)
+{
+    open(std::nullopt);
+    bool answered = false;
+    window->askToQuitUnsaved([&](bool) { answered = true; });
+    QMessageBox* box = window->quitQuestion();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    // The whole question and both buttons' texts fit.
+    for (auto* button : box->buttons())
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
+    test::saveScreenshot(*box, QStringLiteral("settings-quit-unsaved-dialog"));
+    box->reject();
+    QTRY_COMPARE(window->quitQuestion(), nullptr);
+    EXPECT_TRUE(answered);
+}
+
 TEST(SettingsWindow, EveryPaneAtTheDefaultAndTheMinimumSize)
 {
     // The window outlives the test, as the program's does: what it uses is left to the process.
