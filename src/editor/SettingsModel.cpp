@@ -456,7 +456,7 @@ struct SettingsModel::SaveJob {
     // When merged: the draft as handed over, the result for the draft, and what it replaced.
     std::shared_ptr<const PadConfig> handedOver;
     std::shared_ptr<PadConfig> merged;
-    std::vector<std::string> replaced;
+    draftMerge::Report report;
     // The copy's status keys were normalised: the draft's are too when it is kept.
     bool normalized = false;
 };
@@ -543,7 +543,7 @@ void SettingsModel::prepareSave(SaveJob& job)
     job.normalized = normalizeDraft(draft);
     if (job.base != job.stored) {
         job.handedOver = std::make_shared<const PadConfig>(draft);
-        draft = draftMerge::merge(*job.base, std::move(draft), *job.stored, job.replaced);
+        draft = draftMerge::merge(*job.base, std::move(draft), *job.stored, job.report);
         job.merged = std::make_shared<PadConfig>(draft);
     }
     const std::int64_t revision = job.stored->revision;
@@ -577,8 +577,8 @@ void SettingsModel::finishSave(const std::shared_ptr<SaveJob>& job)
             saveNow();
         return;
     }
-    if (!job->replaced.empty())
-        receiver_.logActivity(draftMerge::replacedLine(job->replaced));
+    for (const auto& line : draftMerge::activityLines(job->report))
+        receiver_.logActivity(line);
     failures_ = 0;
     setSaveFailing(false);
     const bool editedSince = edits_ != job->editsAtStart;
@@ -764,33 +764,26 @@ void SettingsModel::placeOnClasses(const std::vector<std::pair<DeviceClass, Layo
 
 namespace {
 
-struct ParentHit {
-    std::string folderId;
+// The control with the id that findControl finds (depth first): its list, its index there and
+// the folder holding the list (none at the top level). Only that one is removed, also where a
+// pad's edit repeated the id.
+struct Hit {
+    std::vector<PadConfig::Control>* list;
     std::size_t index;
-    const PadConfig::Control* child;
+    const PadConfig::Control* folder;
 };
 
-std::optional<ParentHit> findParentFolder(const std::string& id, const std::vector<PadConfig::Control>& controls)
+std::optional<Hit> locate(const std::string& id, std::vector<PadConfig::Control>& controls,
+                          const PadConfig::Control* folder = nullptr)
 {
-    for (const auto& control : controls) {
-        if (!control.children)
-            continue;
-        const auto& children = *control.children;
-        for (std::size_t i = 0; i < children.size(); ++i)
-            if (children[i].id == id)
-                return ParentHit{control.id, i, &children[i]};
-        if (auto hit = findParentFolder(id, children))
-            return hit;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].id == id)
+            return Hit{&controls, i, folder};
+        if (controls[i].children)
+            if (auto hit = locate(id, *controls[i].children, &controls[i]))
+                return hit;
     }
     return std::nullopt;
-}
-
-void removeFromTree(const std::string& id, std::vector<PadConfig::Control>& controls)
-{
-    std::erase_if(controls, [&](const PadConfig::Control& c) { return c.id == id; });
-    for (auto& control : controls)
-        if (control.children)
-            removeFromTree(id, *control.children);
 }
 
 bool insertIntoFolder(const std::string& folderId, std::vector<PadConfig::Control>& controls,
@@ -831,13 +824,15 @@ void SettingsModel::removeControl(std::string id)
     if (!page || !pageId_)
         return;
     const std::string profile = *profileId_;
-    auto top = std::find_if(page->controls.begin(), page->controls.end(), [&](const Control& c) { return c.id == id; });
-    if (top == page->controls.end()) {
-        if (auto parent = findParentFolder(id, page->controls))
-            pushRemoved({profile, *pageId_, *parent->child, parent->index, parent->folderId, {}});
-        removeFromTree(id, page->controls);
+    auto hit = locate(id, page->controls);
+    if (!hit || hit->folder) {
+        if (hit) {
+            pushRemoved({profile, *pageId_, (*hit->list)[hit->index], hit->index, hit->folder->id, {}});
+            hit->list->erase(hit->list->begin() + static_cast<std::ptrdiff_t>(hit->index));
+        }
         edited();
     } else {
+        auto top = page->controls.begin() + static_cast<std::ptrdiff_t>(hit->index);
         auto path = folderPath_;
         std::erase(path, id);
         setFolderPath(std::move(path));
@@ -849,11 +844,14 @@ void SettingsModel::removeControl(std::string id)
                 record.placements.emplace_back(device, *placement);
         pushRemoved(std::move(record));
 
-        std::erase_if(page->controls, [&](const Control& c) { return c.id == id; });
+        page->controls.erase(top);
+        const bool another = std::any_of(page->controls.begin(), page->controls.end(),
+                                         [&](const Control& c) { return c.id == id; });
         for (auto& [device, layout] : layouts)
             grid::updatePageLayout(*page, device, [&](Layout& stored) {
                 stored = std::move(layout);
-                std::erase_if(stored.placements, [&](const Placement& p) { return p.controlId == id; });
+                if (!another)
+                    std::erase_if(stored.placements, [&](const Placement& p) { return p.controlId == id; });
             });
         edited();
     }
