@@ -4,6 +4,7 @@
 #include "model/Enum.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -383,13 +384,22 @@ public:
     {
         for (const auto& page : pages)
             resultPages_.insert(page.id);
+        std::unordered_set<std::string> seen;
+        for (const SceneSide* side : {&m_, &t_, &b_})
+            for (const auto& k : side->order)
+                if (seen.insert(k).second)
+                    keys_.push_back(k);
         decideExistence(restoredPages, droppedPages);
-        for (const auto& key : keys())
+        for (const auto& key : keys_)
             if (exists_.count(key))
                 resolve(key);
-        for (const auto& [key, where] : where_)
-            inPlace_[where].insert(key);
+        for (const auto& key : keys_)
+            if (auto it = where_.find(key); it != where_.end())
+                inPlace_[it->second].push_back(key);
+        std::unordered_set<std::string> built;
         for (auto& page : pages) {
+            if (!built.insert(page.id).second)
+                continue; // a repeated page id: the later pages stay as the stored side has them
             page.controls = build(pageSlot(page.id));
             page.layouts = layoutsOf(page);
         }
@@ -399,22 +409,12 @@ private:
     std::unordered_set<std::string> repeated_;
     SceneSide b_, m_, t_;
     Report& report_;
+    std::vector<std::string> keys_; // every side's keys, the window's order first
     std::unordered_set<std::string> resultPages_;
     std::unordered_set<std::string> exists_, restored_, droppedNamed_;
     std::unordered_map<std::string, Where> where_;
     std::unordered_set<std::string> resolving_;
-    std::unordered_map<Where, std::unordered_set<std::string>> inPlace_;
-
-    std::vector<std::string> keys() const
-    {
-        std::vector<std::string> out;
-        std::unordered_set<std::string> seen;
-        for (const SceneSide* side : {&m_, &t_, &b_})
-            for (const auto& k : side->order)
-                if (seen.insert(k).second)
-                    out.push_back(k);
-        return out;
-    }
+    std::unordered_map<Where, std::vector<std::string>> inPlace_;
 
     bool changed(const SceneSide& side, const std::string& key) const
     {
@@ -423,13 +423,14 @@ private:
         return !(*e->control == *was->control) || e->where != was->where || side.cells(*e) != b_.cells(*was);
     }
 
-    static std::string pageOf(const Where& where) { return where.rfind("p:", 0) == 0 ? where.substr(2) : ""; }
-    static std::string folderOf(const Where& where) { return where.rfind("c:", 0) == 0 ? where.substr(2) : ""; }
+    static bool onPage(const Where& where) { return where.rfind("p:", 0) == 0; }
+    // The page's id or the folder's key.
+    static std::string holder(const Where& where) { return where.substr(2); }
 
     void decideExistence(const std::unordered_set<std::string>& restoredPages,
                          const std::unordered_set<std::string>& droppedPages)
     {
-        for (const auto& key : keys()) {
+        for (const auto& key : keys_) {
             const bool inB = b_.find(key), inM = m_.find(key), inT = t_.find(key);
             if (inM && (inT || !inB))
                 exists_.insert(key);
@@ -441,7 +442,7 @@ private:
             if (exists_.count(key) || !b_.find(key))
                 continue;
             const Where& where = m_.find(key)->where;
-            const bool holderBack = restoredPages.count(pageOf(where)) || restored_.count(folderOf(where));
+            const bool holderBack = (onPage(where) ? restoredPages : restored_).count(holder(where)) > 0;
             if (!holderBack && !changed(m_, key))
                 continue;
             exists_.insert(key);
@@ -454,7 +455,7 @@ private:
             if (m_.find(key) || !b_.find(key))
                 continue;
             const Where& where = t_.find(key)->where;
-            if (droppedNamed_.count(folderOf(where)) || droppedPages.count(pageOf(where)))
+            if ((onPage(where) ? droppedPages : droppedNamed_).count(holder(where)))
                 continue; // what holds it is named
             if (!changed(t_, key))
                 continue;
@@ -465,10 +466,9 @@ private:
 
     bool placeExists(const Where& where)
     {
-        if (auto page = pageOf(where); !page.empty())
-            return resultPages_.count(page) > 0;
-        const std::string folder = folderOf(where);
-        return exists_.count(folder) && resolve(folder);
+        if (onPage(where))
+            return resultPages_.count(holder(where)) > 0;
+        return exists_.count(holder(where)) && resolve(holder(where));
     }
 
     // Settles where the control goes: the window's place when it moved it, else the stored one;
@@ -526,11 +526,13 @@ private:
             auto it = side.lists.find(where);
             return it == side.lists.end() ? none : it->second;
         };
-        std::unordered_set<std::string> keep = inPlace_[where];
+        const auto& here = inPlace_[where];
+        const std::unordered_set<std::string> keep(here.begin(), here.end());
         std::vector<std::string> order = orderOf(listOf(b_), listOf(m_), listOf(t_), keep);
-        // What came here from elsewhere on neither side's list (a broken folder cycle).
-        for (const auto& key : keys())
-            if (keep.count(key) && std::find(order.begin(), order.end(), key) == order.end())
+        // What came here on neither side's list (out of a folder cycle) goes last.
+        const std::unordered_set<std::string> ordered(order.begin(), order.end());
+        for (const auto& key : here)
+            if (!ordered.count(key))
                 order.push_back(key);
         std::vector<Control> out;
         for (const auto& key : order)
@@ -589,13 +591,13 @@ private:
         out.columns = size(&Layout::columns);
         out.rows = size(&Layout::rows);
 
-        auto onPage = [](const Page* p, const std::string& id) {
+        auto topLevel = [](const Page* p, const std::string& id) {
             return p && std::any_of(p->controls.begin(), p->controls.end(), [&](const Control& c) { return c.id == id; });
         };
         // A side's cell for the control: none where it has the control elsewhere, or not at all.
         auto opinion = [&](const Page* p, const std::optional<Layout>& l,
                            const std::string& id) -> std::optional<std::optional<Placement>> {
-            if (!onPage(p, id))
+            if (!topLevel(p, id))
                 return std::nullopt;
             const Placement* placement = grid::placementOf(*l, id);
             return placement ? std::optional(*placement) : std::nullopt;
@@ -624,28 +626,29 @@ private:
         for (const auto& c : chosen)
             if (c.window)
                 out.placements.push_back(c.placement);
-        Layout grid = out;
-        grid.columns = grid::clampSize(out.columns);
-        grid.rows = grid::clampSize(out.rows);
+        // Free places are looked for on the grid as the editor shows it.
+        Layout placed = out;
+        placed.columns = grid::clampSize(out.columns);
+        placed.rows = grid::clampSize(out.rows);
         auto free = [&](const Placement& p) {
-            return std::none_of(grid.placements.begin(), grid.placements.end(),
+            return std::none_of(placed.placements.begin(), placed.placements.end(),
                                 [&](const Placement& q) { return grid::overlaps(p, q); });
         };
         for (const auto& c : chosen) {
             if (c.window)
                 continue;
             if (free(c.placement)) {
-                grid.placements.push_back(c.placement);
+                placed.placements.push_back(c.placement);
             } else {
                 conflict = true;
-                grid::placeAtFirstFree(grid, c.id, grid::spanOf(c.placement).w, grid::spanOf(c.placement).h);
+                grid::placeAtFirstFree(placed, c.id, grid::spanOf(c.placement).w, grid::spanOf(c.placement).h);
             }
         }
         for (const Control* c : unplaced) {
             const auto span = grid::defaultSpan(c->kind);
-            grid::placeAtFirstFree(grid, c->id, span.w, span.h);
+            grid::placeAtFirstFree(placed, c->id, span.w, span.h);
         }
-        out.placements = std::move(grid.placements);
+        out.placements = std::move(placed.placements);
         if (conflict && pt && pt->layout(device))
             report_.replaced.push_back(pageName(page) + "の配置（" + rawValue(device) + "）");
         return out;

@@ -827,8 +827,9 @@ void SettingsModel::removeControl(std::string id)
     auto hit = locate(id, page->controls);
     if (!hit || hit->folder) {
         if (hit) {
-            pushRemoved({profile, *pageId_, (*hit->list)[hit->index], hit->index, hit->folder->id, {}});
+            Removed record{profile, *pageId_, (*hit->list)[hit->index], hit->index, hit->folder->id, {}};
             hit->list->erase(hit->list->begin() + static_cast<std::ptrdiff_t>(hit->index));
+            pushRemoved(std::move(record));
         }
         edited();
     } else {

@@ -268,6 +268,15 @@ protected:
         return out;
     }
     static inline const std::string kReplacedPrefix = draftMerge::kReplacedLead;
+    // The lines of merges: what the window's values replaced, what came back, what stayed removed.
+    std::vector<std::string> mergeLines() const
+    {
+        std::vector<std::string> lines;
+        for (const auto& lead : {draftMerge::kReplacedLead, draftMerge::kRestoredLead, draftMerge::kDroppedLead})
+            for (auto& line : linesStartingWith(lead))
+                lines.push_back(line);
+        return lines;
+    }
     // Scene "P1" with page "G1" (B1, T1, the untitled button and F{F1, F2}, a stored phone-portrait
     // layout only) and an empty page "G2"; scene "P2" ("Second") as in the model's tests.
     static PadConfig placedConfiguration()
@@ -745,11 +754,7 @@ TEST_F(SettingsModelTest, RemovalsAndAdditionsOfBothSidesSurviveAMerge)
         EXPECT_EQ(fileContent(), stored());
         EXPECT_EQ(placements(stored()), c.placed);
         c.check(stored());
-        std::vector<std::string> lines;
-        for (const auto& lead : {draftMerge::kReplacedLead, draftMerge::kRestoredLead, draftMerge::kDroppedLead})
-            for (auto& line : linesStartingWith(lead))
-                lines.push_back(line);
-        EXPECT_EQ(lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+        EXPECT_EQ(mergeLines(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
     }
 }
 
@@ -991,11 +996,7 @@ TEST_F(SettingsModelTest, ControlsAreMergedByIdentityWhereverEitherSideMovesThem
             ASSERT_TRUE(control) << id;
             EXPECT_EQ(control->title, title) << id;
         }
-        std::vector<std::string> lines;
-        for (const auto& lead : {kReplacedLead, kRestoredLead, kDroppedLead})
-            for (auto& line : linesStartingWith(lead))
-                lines.push_back(line);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(mergeLines(), c.lines);
         if (c.also)
             c.also(stored());
     }
