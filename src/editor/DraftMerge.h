@@ -1,9 +1,10 @@
 #pragma once
 // The settings window's changes since the document its draft was taken from, put onto a document
 // stored meanwhile (a pad's edit, a remembered volume preset), so that neither side's work is
-// lost. Scenes, pages, controls (folders' children too) and placements per device class are
-// matched by id; where an id repeats in a list, its first occurrence takes part and the later
-// ones of the stored document stay as they are (the window never makes repeated ids).
+// lost. Scenes and pages are matched by id. A control is one thing, found by its id anywhere in
+// its scene (any page, at the top level or in a folder), so a control that one side moved and the
+// other edited is kept once, with both changes. Layouts are merged cell by cell. An id that
+// repeats within a scene is told apart by where it sits (page, folder and its count there).
 
 #include "model/PadConfig.h"
 
@@ -12,14 +13,32 @@
 
 namespace corvane::draftMerge {
 
-// `mine` is the window's draft, `base` the document it was taken from, `theirs` the stored one.
-// Where both changed the same value, the window's holds and `replaced` names the stored value it
-// replaced (for instance "ページ「2」の名前"). A scene, page or control that the stored document
-// dropped stays dropped unless the window changed it; one that the window dropped goes; new ones
-// from both sides stay, in their side's order. The result has the stored document's revision.
-PadConfig merge(const PadConfig& base, PadConfig mine, const PadConfig& theirs, std::vector<std::string>& replaced);
+// What a merge decided against the stored side, by name (for instance "ページ「2」の名前").
+struct Report {
+    // Values both changed: the window's held over these stored ones.
+    std::vector<std::string> replaced;
+    // Removed by the stored side but changed in the window: back in place, with their cells.
+    std::vector<std::string> restored;
+    // Changed by the stored side but removed in the window: removed.
+    std::vector<std::string> dropped;
 
-// The activity line for what a merge replaced: empty when nothing was.
-std::string replacedLine(const std::vector<std::string>& replaced);
+    bool empty() const { return replaced.empty() && restored.empty() && dropped.empty(); }
+};
+
+// `mine` is the window's draft, `base` the document it was taken from, `theirs` the stored one.
+// Where both changed the same value (a control's place too), the window's holds. Where the sides
+// disagree on whether a scene, page or control exists, the window's side holds: what it changed
+// comes back, what it removed stays removed. A control either side added, or moved onto a page,
+// takes the first free place on every stored layout that gives it none, as the editor places a
+// new control. The result has the stored document's revision.
+PadConfig merge(const PadConfig& base, PadConfig mine, const PadConfig& theirs, Report& report);
+
+// The activity lines begin with these, and name what they are about.
+inline const std::string kReplacedLead = "設定画面の保存で、ほかで同時に変わった次の値を設定画面の値で置き換えました: ";
+inline const std::string kRestoredLead = "設定画面の保存で、ほかで削除された次のものを設定画面での変更とともに戻しました: ";
+inline const std::string kDroppedLead = "設定画面の保存で、ほかで変更された次のものを設定画面での削除どおり削除しました: ";
+
+// The activity lines for a merge's report: one per kind of decision, none when there was none.
+std::vector<std::string> activityLines(const Report& report);
 
 } // namespace corvane::draftMerge

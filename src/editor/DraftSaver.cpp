@@ -53,7 +53,7 @@ struct DraftSaver::SaveJob {
     // When merged: the draft as handed over, the result for the draft, and what it replaced.
     std::shared_ptr<const PadConfig> handedOver;
     std::shared_ptr<PadConfig> merged;
-    std::vector<std::string> replaced;
+    draftMerge::Report report;
     // The copy's status keys were normalised: the draft's are too when it is kept.
     bool normalized = false;
 };
@@ -134,7 +134,7 @@ void DraftSaver::prepareSave(SaveJob& job)
     job.normalized = SettingsModel::normalizeDraft(draft);
     if (job.base != job.stored) {
         job.handedOver = std::make_shared<const PadConfig>(draft);
-        draft = draftMerge::merge(*job.base, std::move(draft), *job.stored, job.replaced);
+        draft = draftMerge::merge(*job.base, std::move(draft), *job.stored, job.report);
         job.merged = std::make_shared<PadConfig>(draft);
     }
     const std::int64_t revision = job.stored->revision;
@@ -168,8 +168,8 @@ void DraftSaver::finishSave(const std::shared_ptr<SaveJob>& job)
             saveNow();
         return;
     }
-    if (!job->replaced.empty())
-        model_.receiver_.logActivity(draftMerge::replacedLine(job->replaced));
+    for (const auto& line : draftMerge::activityLines(job->report))
+        model_.receiver_.logActivity(line);
     failures_ = 0;
     setSaveFailing(false);
     const bool editedSince = model_.edits_ != job->editsAtStart;

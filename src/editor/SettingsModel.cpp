@@ -571,33 +571,26 @@ void SettingsModel::placeOnClasses(const std::vector<std::pair<DeviceClass, Layo
 
 namespace {
 
-struct ParentHit {
-    std::string folderId;
+// The control with the id that findControl finds (depth first): its list, its index there and
+// the folder holding the list (none at the top level). Only that one is removed, also where a
+// pad's edit repeated the id.
+struct Hit {
+    std::vector<PadConfig::Control>* list;
     std::size_t index;
-    const PadConfig::Control* child;
+    const PadConfig::Control* folder;
 };
 
-std::optional<ParentHit> findParentFolder(const std::string& id, const std::vector<PadConfig::Control>& controls)
+std::optional<Hit> locate(const std::string& id, std::vector<PadConfig::Control>& controls,
+                          const PadConfig::Control* folder = nullptr)
 {
-    for (const auto& control : controls) {
-        if (!control.children)
-            continue;
-        const auto& children = *control.children;
-        for (std::size_t i = 0; i < children.size(); ++i)
-            if (children[i].id == id)
-                return ParentHit{control.id, i, &children[i]};
-        if (auto hit = findParentFolder(id, children))
-            return hit;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].id == id)
+            return Hit{&controls, i, folder};
+        if (controls[i].children)
+            if (auto hit = locate(id, *controls[i].children, &controls[i]))
+                return hit;
     }
     return std::nullopt;
-}
-
-void removeFromTree(const std::string& id, std::vector<PadConfig::Control>& controls)
-{
-    std::erase_if(controls, [&](const PadConfig::Control& c) { return c.id == id; });
-    for (auto& control : controls)
-        if (control.children)
-            removeFromTree(id, *control.children);
 }
 
 bool insertIntoFolder(const std::string& folderId, std::vector<PadConfig::Control>& controls,
@@ -638,13 +631,16 @@ void SettingsModel::removeControl(std::string id)
     if (!page || !pageId_)
         return;
     const std::string profile = *profileId_;
-    auto top = std::find_if(page->controls.begin(), page->controls.end(), [&](const Control& c) { return c.id == id; });
-    if (top == page->controls.end()) {
-        if (auto parent = findParentFolder(id, page->controls))
-            pushRemoved({profile, *pageId_, *parent->child, parent->index, parent->folderId, {}});
-        removeFromTree(id, page->controls);
+    auto hit = locate(id, page->controls);
+    if (!hit || hit->folder) {
+        if (hit) {
+            Removed record{profile, *pageId_, (*hit->list)[hit->index], hit->index, hit->folder->id, {}};
+            hit->list->erase(hit->list->begin() + static_cast<std::ptrdiff_t>(hit->index));
+            pushRemoved(std::move(record));
+        }
         edited();
     } else {
+        auto top = page->controls.begin() + static_cast<std::ptrdiff_t>(hit->index);
         auto path = folderPath_;
         std::erase(path, id);
         setFolderPath(std::move(path));
@@ -656,11 +652,14 @@ void SettingsModel::removeControl(std::string id)
                 record.placements.emplace_back(device, *placement);
         pushRemoved(std::move(record));
 
-        std::erase_if(page->controls, [&](const Control& c) { return c.id == id; });
+        page->controls.erase(top);
+        const bool another = std::any_of(page->controls.begin(), page->controls.end(),
+                                         [&](const Control& c) { return c.id == id; });
         for (auto& [device, layout] : layouts)
             grid::updatePageLayout(*page, device, [&](Layout& stored) {
                 stored = std::move(layout);
-                std::erase_if(stored.placements, [&](const Placement& p) { return p.controlId == id; });
+                if (!another)
+                    std::erase_if(stored.placements, [&](const Placement& p) { return p.controlId == id; });
             });
         edited();
     }

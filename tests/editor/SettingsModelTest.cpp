@@ -1,5 +1,6 @@
 #include "editor/SettingsModel.h"
 
+#include "editor/DraftMerge.h"
 #include "model/Json.h"
 #include "support/FakeToolboxItems.h"
 #include "support/PadServerPads.h"
@@ -14,8 +15,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace corvane {
 namespace {
@@ -24,6 +27,108 @@ using namespace std::chrono_literals;
 using DC = PadConfig::DeviceClass;
 using P = PadConfig::Placement;
 using test::PadServerPads;
+
+// What a pad's edit does to its copy of the configuration, as the tests' pads make it.
+namespace padEdit {
+
+PadConfig::Page& page(PadConfig& c, const std::string& id)
+{
+    for (auto& scene : c.profiles)
+        for (auto& p : scene.pages)
+            if (p.id == id)
+                return p;
+    throw std::runtime_error("no page " + id);
+}
+
+// Takes the first control with the id out of its page (and out of the page's layouts).
+PadConfig::Control take(PadConfig& c, const std::string& id)
+{
+    std::function<std::optional<PadConfig::Control>(std::vector<PadConfig::Control>&)> from =
+        [&](std::vector<PadConfig::Control>& list) -> std::optional<PadConfig::Control> {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->id == id) {
+                auto taken = *it;
+                list.erase(it);
+                return taken;
+            }
+            if (it->children)
+                if (auto taken = from(*it->children))
+                    return taken;
+        }
+        return std::nullopt;
+    };
+    for (auto& scene : c.profiles)
+        for (auto& p : scene.pages)
+            if (auto taken = from(p.controls)) {
+                for (auto& layout : p.layouts)
+                    std::erase_if(layout.placements, [&](const P& placement) { return placement.controlId == id; });
+                return *taken;
+            }
+    throw std::runtime_error("no control " + id);
+}
+
+// Puts the control at a cell of the page's stored layout, which it makes when there is none.
+void place(PadConfig::Page& p, DC device, const std::string& id, std::int64_t x, std::int64_t y)
+{
+    grid::updatePageLayout(p, device, [&](PadConfig::Layout& layout) {
+        std::erase_if(layout.placements, [&](const P& placement) { return placement.controlId == id; });
+        layout.placements.push_back(grid::makePlacement(id, x, y, 1, 1));
+    });
+}
+
+} // namespace padEdit
+
+// Where every control of a document is: one line per page, "scene/page", its stored layouts
+// (pp, pl, tp, tl: phone and tablet, portrait and landscape, with their grid sizes), then each
+// top-level control with its cell on each of them in that order ("-" for none) and a folder's
+// children in braces. The untitled button is "U"; pages and scenes the window made are "new".
+std::string placements(const PadConfig& config)
+{
+    auto name = [](const std::string& id) {
+        return id == PadServerPads::kUntitledId ? std::string("U") : id.size() == 36 ? std::string("new") : id;
+    };
+    auto abbreviation = [](DC device) {
+        switch (device) {
+        case DC::phonePortrait: return "pp";
+        case DC::phoneLandscape: return "pl";
+        case DC::padPortrait: return "tp";
+        case DC::padLandscape: return "tl";
+        default: return "??";
+        }
+    };
+    std::function<std::string(const std::vector<PadConfig::Control>&)> children =
+        [&](const std::vector<PadConfig::Control>& list) {
+            std::string out;
+            for (const auto& c : list) {
+                out += (out.empty() ? "" : " ") + name(c.id);
+                if (c.children)
+                    out += "{" + children(*c.children) + "}";
+            }
+            return out;
+        };
+    std::string out;
+    for (const auto& scene : config.profiles)
+        for (const auto& page : scene.pages) {
+            out += (out.empty() ? "" : "\n") + name(scene.id) + "/" + name(page.id);
+            for (const auto& layout : page.layouts)
+                out += " " + std::string(abbreviation(layout.device)) + std::to_string(layout.columns) + "x"
+                    + std::to_string(layout.rows);
+            out += ":";
+            for (const auto& c : page.controls) {
+                out += " " + name(c.id);
+                for (const auto& layout : page.layouts) {
+                    const auto* p = grid::placementOf(layout, c.id);
+                    out += p ? "@" + std::to_string(p->x) + "," + std::to_string(p->y) : std::string("@-");
+                    if (p && (p->spanW() > 1 || p->spanH() > 1))
+                        out += ":" + std::to_string(p->spanW()) + "x" + std::to_string(p->spanH());
+                }
+                if (c.children)
+                    out += "{" + children(*c.children) + "}";
+            }
+        }
+    return out;
+}
+
 
 class SettingsModelTest : public ::testing::Test {
 protected:
@@ -162,7 +267,39 @@ protected:
                 out.push_back(line);
         return out;
     }
-    static inline const std::string kReplacedPrefix = "設定画面の保存で、ほかで同時に変わった次の値を設定画面の値で置き換えました: ";
+    static inline const std::string kReplacedPrefix = draftMerge::kReplacedLead;
+    // The lines of merges: what the window's values replaced, what came back, what stayed removed.
+    std::vector<std::string> mergeLines() const
+    {
+        std::vector<std::string> lines;
+        for (const auto& lead : {draftMerge::kReplacedLead, draftMerge::kRestoredLead, draftMerge::kDroppedLead})
+            for (auto& line : linesStartingWith(lead))
+                lines.push_back(line);
+        return lines;
+    }
+    // Scene "P1" with page "G1" (B1, T1, the untitled button and F{F1, F2}, a stored phone-portrait
+    // layout only) and an empty page "G2"; scene "P2" ("Second") as in the model's tests.
+    static PadConfig placedConfiguration()
+    {
+        PadConfig config = configuration();
+        auto& g1 = config.profiles[0].pages[0];
+        PadConfig::Layout pp;
+        pp.device = DC::phonePortrait;
+        pp.columns = 3;
+        pp.rows = 5;
+        pp.placements = {grid::makePlacement("B1", 0, 0, 1, 1), grid::makePlacement("T1", 1, 0, 1, 1),
+                         grid::makePlacement(PadServerPads::kUntitledId, 2, 0, 1, 1),
+                         grid::makePlacement("F", 0, 1, 1, 1)};
+        g1.layouts = {pp};
+        PadConfig::Page g2("G2");
+        g2.name = "2";
+        config.profiles[0].pages.push_back(g2);
+        return config;
+    }
+    static inline const std::string kPlacedBase = "P1/G1 pp3x5: B1@0,0 T1@1,0 U@2,0 F@0,1{F1 F2}\n"
+                                    "P1/G2:\n"
+                                    "P2/H1: K1 K2\n"
+                                    "P2/H2:";
 };
 
 TEST_F(SettingsModelTest, StartsOnTheStoredConfigurationWithTheFirstSceneAndPage)
@@ -532,100 +669,71 @@ TEST_F(SettingsModelTest, RemovalsAndAdditionsOfBothSidesSurviveAMerge)
         const char* name;
         std::function<void(SettingsModel&)> window;
         std::function<void(PadConfig&)> pad;
+        // Where every control is afterwards (see `placements`).
+        std::string placed;
         std::function<void(const PadConfig&)> check;
-        bool replaced = false;
+        std::string line = {};
     };
-    using Page = PadConfig::Page;
-    auto controlIds = [](const Page& page) {
-        std::vector<std::string> ids;
-        for (const auto& c : page.controls)
-            ids.push_back(c.id);
-        return ids;
-    };
+    const std::string p2 = "\nP2/H1: K1 K2\nP2/H2:";
+    // The window's removal and drop store all four layouts of the page, with the cells shown.
+    const std::string g1Layouts = "P1/G1 pp3x5 pl5x3 tp4x5 tl6x3:";
     const std::vector<Case> cases{
         {"the pad removed a scene",
          [](SettingsModel& m) { m.renameProfile("P1", "W"); },
          [](PadConfig& c) { c.profiles.pop_back(); },
-         [](const PadConfig& c) {
-             ASSERT_EQ(c.profiles.size(), 1u);
-             EXPECT_EQ(c.profiles[0].name, "W");
-         }},
+         "P1/G1: B1 T1 U F{F1 F2}",
+         [](const PadConfig& c) { EXPECT_EQ(c.profiles[0].name, "W"); }},
         {"the pad removed a page",
          [](SettingsModel& m) { m.renameProfile("P2", "W"); },
          [](PadConfig& c) { c.profiles[1].pages.pop_back(); },
-         [](const PadConfig& c) {
-             ASSERT_EQ(c.profiles[1].pages.size(), 1u);
-             EXPECT_EQ(c.profiles[1].name, "W");
-         }},
+         "P1/G1: B1 T1 U F{F1 F2}\nP2/H1: K1 K2",
+         [](const PadConfig& c) { EXPECT_EQ(c.profiles[1].name, "W"); }},
         {"the pad removed a control",
          [](SettingsModel& m) { m.renameProfile("P1", "W"); },
          [](PadConfig& c) { c.profiles[0].pages[0].controls.erase(c.profiles[0].pages[0].controls.begin()); },
-         [&](const PadConfig& c) {
-             EXPECT_EQ(controlIds(c.profiles[0].pages[0]),
-                       (std::vector<std::string>{"T1", PadServerPads::kUntitledId, "F"}));
-             EXPECT_EQ(c.profiles[0].name, "W");
-         }},
+         "P1/G1: T1 U F{F1 F2}" + p2,
+         [](const PadConfig& c) { EXPECT_EQ(c.profiles[0].name, "W"); }},
         {"the pad removed a folder's child",
          [](SettingsModel& m) { m.renameProfile("P1", "W"); },
          [](PadConfig& c) { c.profiles[0].pages[0].controls[3].children->pop_back(); },
-         [](const PadConfig& c) { EXPECT_EQ(c.profiles[0].pages[0].controls[3].children->size(), 1u); }},
-        {"the window added a scene, a page and a control; the pad one",
+         "P1/G1: B1 T1 U F{F1}" + p2,
+         [](const PadConfig&) {}},
+        {"the window added a scene, a page and a control; the pad one, which takes a free cell",
          [](SettingsModel& m) {
              m.newProfile();
              m.setProfileId("P2");
              m.addPage();
-             PadConfig::Control added("W1");
              m.setProfileId("P1");
              m.setPageId("G1");
-             ASSERT_TRUE(m.dropNewControl(added, 0, 3, DC::phonePortrait));
+             ASSERT_TRUE(m.dropNewControl(PadConfig::Control("W1"), 0, 3, DC::phonePortrait));
          },
-         [](PadConfig& c) {
-             PadConfig::Control fromPad("PAD1");
-             c.profiles[0].pages[0].controls.push_back(fromPad);
-         },
-         [&](const PadConfig& c) {
-             ASSERT_EQ(c.profiles.size(), 3u);
-             EXPECT_EQ(c.profiles[2].name, SettingsModel::kNewProfileName);
-             EXPECT_EQ(c.profiles[1].pages.size(), 3u);
-             auto ids = controlIds(c.profiles[0].pages[0]);
-             EXPECT_NE(std::find(ids.begin(), ids.end(), "PAD1"), ids.end());
-             EXPECT_NE(std::find(ids.begin(), ids.end(), c.profiles[0].pages[0].controls.back().id), ids.end());
-             EXPECT_EQ(ids.size(), 6u);
-             // The window's placement of what it added came along.
-             const auto* layout = c.profiles[0].pages[0].layout(DC::phonePortrait);
-             ASSERT_TRUE(layout);
-             auto newId = std::find_if(ids.begin(), ids.end(), [](const std::string& id) {
-                 return id != "PAD1" && id != "B1" && id != "T1" && id != PadServerPads::kUntitledId && id != "F";
-             });
-             ASSERT_NE(newId, ids.end());
-             EXPECT_TRUE(grid::placementOf(*layout, *newId));
-         }},
+         [](PadConfig& c) { c.profiles[0].pages[0].controls.push_back(PadConfig::Control("PAD1")); },
+         g1Layouts
+             + " B1@0,0@0,0@0,0@0,0 T1@1,0@1,0@1,0@1,0 U@2,0@2,0@2,0@2,0 F@0,1@3,0@3,0@3,0{F1 F2}"
+               " W1@0,3@4,0@0,1@4,0 PAD1@1,1@0,1@1,1@5,0"
+             + p2 + "\nP2/new:\nnew/new:",
+         [](const PadConfig& c) { EXPECT_EQ(c.profiles[2].name, SettingsModel::kNewProfileName); }},
         {"the window removed a scene and a control; the pad renamed another scene",
          [](SettingsModel& m) {
              m.deleteProfile("P2");
              m.removeControl("T1");
          },
          [](PadConfig& c) { c.profiles[0].name = "Pad"; },
-         [&](const PadConfig& c) {
-             ASSERT_EQ(c.profiles.size(), 1u);
-             EXPECT_EQ(c.profiles[0].name, "Pad");
-             auto ids = controlIds(c.profiles[0].pages[0]);
-             EXPECT_EQ(std::find(ids.begin(), ids.end(), "T1"), ids.end());
-         }},
+         g1Layouts + " B1@0,0@0,0@0,0@0,0 U@2,0@2,0@2,0@2,0 F@0,1@3,0@3,0@3,0{F1 F2}",
+         [](const PadConfig& c) { EXPECT_EQ(c.profiles[0].name, "Pad"); }},
         {"the window removed a control the pad retitled",
          [](SettingsModel& m) { m.removeControl("T1"); },
          [](PadConfig& c) { c.profiles[0].pages[0].controls[1].title = "Pad"; },
-         [&](const PadConfig& c) {
-             auto ids = controlIds(c.profiles[0].pages[0]);
-             EXPECT_EQ(std::find(ids.begin(), ids.end(), "T1"), ids.end());
-         },
-         true},
+         g1Layouts + " B1@0,0@0,0@0,0@0,0 U@2,0@2,0@2,0@2,0 F@0,1@3,0@3,0@3,0{F1 F2}" + p2,
+         [](const PadConfig&) {},
+         draftMerge::kDroppedLead + "「Pad」"},
         {"both retitled different controls in a folder",
          [](SettingsModel& m) {
              m.setControlId("F1");
              m.updateSelectedControl([](PadConfig::Control& c) { c.title = "W"; });
          },
          [](PadConfig& c) { (*c.profiles[0].pages[0].controls[3].children)[1].title = "P"; },
+         "P1/G1: B1 T1 U F{F1 F2}" + p2,
          [](const PadConfig& c) {
              const auto& children = *c.profiles[0].pages[0].controls[3].children;
              EXPECT_EQ(children[0].title, "W");
@@ -644,8 +752,253 @@ TEST_F(SettingsModelTest, RemovalsAndAdditionsOfBothSidesSurviveAMerge)
         EXPECT_FALSE(m.dirty());
         EXPECT_EQ(stored().revision, kRevision + 2);
         EXPECT_EQ(fileContent(), stored());
+        EXPECT_EQ(placements(stored()), c.placed);
         c.check(stored());
-        EXPECT_EQ(linesStartingWith(kReplacedPrefix).size(), c.replaced ? 1u : 0u);
+        EXPECT_EQ(mergeLines(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+    }
+}
+
+// The window's edits and a pad's edit made meanwhile, through a real configEdit: where every
+// control ends up (scene, page, folder, cell on each stored layout), its values, and the lines
+// that name what one side's edit decided against the other's.
+TEST_F(SettingsModelTest, ControlsAreMergedByIdentityWhereverEitherSideMovesThem)
+{
+    using draftMerge::kDroppedLead;
+    using draftMerge::kReplacedLead;
+    using draftMerge::kRestoredLead;
+    using padEdit::page;
+    using padEdit::place;
+    using padEdit::take;
+    auto retitle = [](const std::string& id, const std::string& title) {
+        return [id, title](SettingsModel& m) {
+            m.setControlId(id);
+            m.updateSelectedControl([&](PadConfig::Control& c) { c.title = title; });
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(SettingsModel&)> window;
+        std::function<void(PadConfig&)> pad;
+        std::string placed;
+        std::vector<std::pair<std::string, std::string>> titles;
+        std::vector<std::string> lines;
+        std::function<void(PadConfig&)> setup = {};
+        bool background = false;
+        std::function<void(const PadConfig&)> also = {};
+    };
+    const std::string g1Layouts = "P1/G1 pp3x5 pl5x3 tp4x5 tl6x3:";
+    const std::string rest = "\nP1/G2:\nP2/H1: K1 K2\nP2/H2:";
+    const std::vector<Case> cases{
+        {"the pad moves B1 to page G2 and recolours it; the window retitles it",
+         retitle("B1", "W"),
+         [](PadConfig& c) {
+             auto b1 = take(c, "B1");
+             b1.color = "#FF0000";
+             page(c, "G2").controls.push_back(b1);
+             place(page(c, "G2"), DC::phonePortrait, "B1", 1, 1);
+         },
+         "P1/G1 pp3x5: T1@1,0 U@2,0 F@0,1{F1 F2}\nP1/G2 pp3x5: B1@1,1\nP2/H1: K1 K2\nP2/H2:",
+         {{"B1", "W"}},
+         {},
+         {},
+         false,
+         [](const PadConfig& c) { EXPECT_EQ(c.findControl("B1")->color, std::optional<std::string>("#FF0000")); }},
+        {"the pad moves B1 into folder F; the window retitles it",
+         retitle("B1", "W"),
+         [](PadConfig& c) {
+             auto b1 = take(c, "B1");
+             page(c, "G1").controls[2].children->push_back(b1);
+         },
+         "P1/G1 pp3x5: T1@1,0 U@2,0 F@0,1{F1 F2 B1}" + rest,
+         {{"B1", "W"}},
+         {}},
+        {"a move into and out of a folder: the pad swaps B1 and F1; the window retitles both",
+         [&](SettingsModel& m) {
+             retitle("B1", "W")(m);
+             retitle("F1", "WF")(m);
+         },
+         [](PadConfig& c) {
+             auto b1 = take(c, "B1");
+             auto f1 = take(c, "F1");
+             auto& g1 = page(c, "G1");
+             g1.controls[2].children->push_back(b1);
+             g1.controls.push_back(f1);
+             place(g1, DC::phonePortrait, "F1", 1, 1);
+         },
+         "P1/G1 pp3x5: T1@1,0 U@2,0 F@0,1{F2 B1} F1@1,1" + rest,
+         {{"B1", "W"}, {"F1", "WF"}},
+         {}},
+        {"both move B1 on the grid: the window's cell holds",
+         [](SettingsModel& m) { ASSERT_TRUE(m.moveControl("B1", 2, 1, DC::phonePortrait)); },
+         [](PadConfig& c) { place(page(c, "G1"), DC::phonePortrait, "B1", 1, 1); },
+         "P1/G1 pp3x5: B1@2,1 T1@1,0 U@2,0 F@0,1{F1 F2}" + rest,
+         {{"B1", "Rec"}},
+         {kReplacedLead + "ページ「1」の配置（phonePortrait）"}},
+        {"the window moves B1 on the grid, the pad to page G2: it is on G2 once",
+         [](SettingsModel& m) { ASSERT_TRUE(m.moveControl("B1", 2, 1, DC::phonePortrait)); },
+         [](PadConfig& c) {
+             page(c, "G2").controls.push_back(take(c, "B1"));
+             place(page(c, "G2"), DC::phonePortrait, "B1", 0, 0);
+         },
+         "P1/G1 pp3x5: T1@1,0 U@2,0 F@0,1{F1 F2}\nP1/G2 pp3x5: B1@0,0\nP2/H1: K1 K2\nP2/H2:",
+         {{"B1", "Rec"}},
+         {}},
+        {"on a page without stored layouts the window drops W1, the pad adds PAD1",
+         [](SettingsModel& m) {
+             m.setProfileId("P2");
+             m.setPageId("H1");
+             ASSERT_TRUE(m.dropNewControl(PadConfig::Control("W1"), 2, 0, DC::phonePortrait));
+         },
+         [](PadConfig& c) { page(c, "H1").controls.push_back(PadConfig::Control("PAD1")); },
+         "P1/G1 pp3x5: B1@0,0 T1@1,0 U@2,0 F@0,1{F1 F2}\nP1/G2:\n"
+         "P2/H1 pp3x5 pl5x3 tp4x5 tl6x3: K1@0,0@0,0@0,0@0,0 K2@1,0@1,0@1,0@1,0 W1@2,0@2,0@2,0@2,0 "
+         "PAD1@0,1@3,0@3,0@3,0\nP2/H2:",
+         {},
+         {}},
+        {"the window removes T1, the pad adds PAD1 at a cell",
+         [](SettingsModel& m) { m.removeControl("T1"); },
+         [](PadConfig& c) {
+             page(c, "G1").controls.push_back(PadConfig::Control("PAD1"));
+             place(page(c, "G1"), DC::phonePortrait, "PAD1", 1, 1);
+         },
+         g1Layouts + " B1@0,0@0,0@0,0@0,0 U@2,0@2,0@2,0@2,0 F@0,1@3,0@3,0@3,0{F1 F2} PAD1@1,1@4,0@0,1@4,0" + rest,
+         {},
+         {}},
+        {"both add a control at one cell: the pad's moves to the first free one",
+         [](SettingsModel& m) { ASSERT_TRUE(m.dropNewControl(PadConfig::Control("W1"), 1, 1, DC::phonePortrait)); },
+         [](PadConfig& c) {
+             page(c, "G1").controls.push_back(PadConfig::Control("PAD1"));
+             place(page(c, "G1"), DC::phonePortrait, "PAD1", 1, 1);
+         },
+         g1Layouts + " B1@0,0@0,0@0,0@0,0 T1@1,0@1,0@1,0@1,0 U@2,0@2,0@2,0@2,0 F@0,1@3,0@3,0@3,0{F1 F2} "
+             "W1@1,1@4,0@0,1@4,0 PAD1@2,1@0,1@1,1@5,0" + rest,
+         {},
+         {kReplacedLead + "ページ「1」の配置（phonePortrait）"}},
+        {"the pad deletes B1, which the window retitled: back with its cell",
+         retitle("B1", "W"),
+         [](PadConfig& c) { take(c, "B1"); },
+         kPlacedBase,
+         {{"B1", "W"}},
+         {kRestoredLead + "「W」"}},
+        {"the pad deletes folder F, in which the window retitled F1: back whole",
+         retitle("F1", "WF"),
+         [](PadConfig& c) { take(c, "F"); },
+         kPlacedBase,
+         {{"F1", "WF"}, {"F2", "Loud"}},
+         {kRestoredLead + "「Folder」"}},
+        {"a page deleted under an edit: the pad deletes G1, the window retitled B1 on it",
+         retitle("B1", "W"),
+         [](PadConfig& c) { std::erase_if(c.profiles[0].pages, [](const auto& p) { return p.id == "G1"; }); },
+         kPlacedBase,
+         {{"B1", "W"}, {"T1", "Light"}},
+         {kRestoredLead + "ページ「1」"}},
+        {"the window removes T1, which the pad retitled: it stays removed",
+         [](SettingsModel& m) { m.removeControl("T1"); },
+         [](PadConfig& c) { page(c, "G1").controls[1].title = "P"; },
+         g1Layouts + " B1@0,0@0,0@0,0@0,0 U@2,0@2,0@2,0@2,0 F@0,1@3,0@3,0@3,0{F1 F2}" + rest,
+         {},
+         {kDroppedLead + "「P」"}},
+        {"the window removes scene P2, in which the pad retitled K1",
+         [](SettingsModel& m) { m.deleteProfile("P2"); },
+         [](PadConfig& c) { page(c, "H1").controls[0].title = "PK"; },
+         "P1/G1 pp3x5: B1@0,0 T1@1,0 U@2,0 F@0,1{F1 F2}\nP1/G2:",
+         {},
+         {kDroppedLead + "シーン「Second」"}},
+        {"the window shrinks the grid, the pad moves B1 to a free cell",
+         [](SettingsModel& m) {
+             m.updateLayout(DC::phonePortrait, [](PadConfig::Layout& l) { grid::setGridSize(l, 3, 1); });
+         },
+         [](PadConfig& c) { place(page(c, "G1"), DC::phonePortrait, "B1", 1, 1); },
+         "P1/G1 pp3x1: B1@1,1 T1@1,0 U@2,0 F@0,1{F1 F2}" + rest,
+         {},
+         {}},
+        {"the pad shrinks the grid, the window moves T1 to a free cell",
+         [](SettingsModel& m) { ASSERT_TRUE(m.moveControl("T1", 1, 2, DC::phonePortrait)); },
+         [](PadConfig& c) { page(c, "G1").layouts[0].rows = 2; },
+         "P1/G1 pp3x2: B1@0,0 T1@1,2 U@2,0 F@0,1{F1 F2}" + rest,
+         {},
+         {}},
+        {"reordered scenes and pages: the pad's order, the window's new page after its predecessor",
+         [&](SettingsModel& m) {
+             retitle("B1", "W")(m);
+             m.addPage();
+         },
+         [](PadConfig& c) {
+             std::swap(c.profiles[0], c.profiles[1]);
+             std::swap(c.profiles[1].pages[0], c.profiles[1].pages[1]);
+         },
+         "P2/H1: K1 K2\nP2/H2:\nP1/G2:\nP1/new:\nP1/G1 pp3x5: B1@0,0 T1@1,0 U@2,0 F@0,1{F1 F2}",
+         {{"B1", "W"}},
+         {}},
+        {"a repeated id: the window removes the F1 in the folder, the pad retitles the other",
+         [](SettingsModel& m) {
+             m.openFolder("F");
+             m.removeControl("F1");
+         },
+         [](PadConfig& c) { page(c, "G1").controls.back().title = "P"; },
+         "P1/G1 pp3x5: B1@0,0 T1@1,0 U@2,0 F@0,1{F2} F1@1,1" + rest,
+         {{"F1", "P"}},
+         {},
+         [](PadConfig& c) {
+             auto copy = *SettingsModel::findControl("F1", page(c, "G1").controls);
+             copy.title = "Vol 2";
+             page(c, "G1").controls.push_back(copy);
+             place(page(c, "G1"), DC::phonePortrait, "F1", 1, 1);
+         }},
+        {"a pad edit during a background save: the pad moves B1 to G2, the window retitles it",
+         retitle("B1", "W"),
+         [](PadConfig& c) {
+             page(c, "G2").controls.push_back(take(c, "B1"));
+             place(page(c, "G2"), DC::phonePortrait, "B1", 2, 2);
+         },
+         "P1/G1 pp3x5: T1@1,0 U@2,0 F@0,1{F1 F2}\nP1/G2 pp3x5: B1@2,2\nP2/H1: K1 K2\nP2/H2:",
+         {{"B1", "W"}},
+         {},
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PadConfig base = placedConfiguration();
+        if (c.setup)
+            c.setup(base);
+        auto& m = start(base);
+        if (c.background)
+            m.offThreadBytes = 0;
+        auto pad = localPad("A");
+        PadConfig theirs = stored();
+        c.pad(theirs);
+        c.window(m);
+        ASSERT_TRUE(m.dirty());
+        if (c.background) {
+            // Stored while the save is under way: the save finds it and merges onto it.
+            advance(400ms);
+            ASSERT_TRUE(m.busy());
+            storeAsPad(theirs);
+            settle();
+        } else {
+            PadEvent edit;
+            edit.kind = PadEvent::Kind::configEdit;
+            edit.revision = stored().revision;
+            edit.config = theirs;
+            pad->send(edit);
+            pad->sync();
+            ASSERT_EQ(stored().revision, kRevision + 1);
+            advance(400ms);
+        }
+        EXPECT_FALSE(m.dirty());
+        EXPECT_EQ(stored().revision, kRevision + 2);
+        EXPECT_EQ(fileContent(), stored());
+        EXPECT_EQ(m.draft(), stored());
+        EXPECT_EQ(placements(stored()), c.placed);
+        for (const auto& [id, title] : c.titles) {
+            const auto* control = stored().findControl(id);
+            ASSERT_TRUE(control) << id;
+            EXPECT_EQ(control->title, title) << id;
+        }
+        EXPECT_EQ(mergeLines(), c.lines);
+        if (c.also)
+            c.also(stored());
     }
 }
 

@@ -8,12 +8,14 @@
 #include "gui/settings/PaneSlot.h"
 #include "gui/settings/SceneViews.h"
 #include "gui/settings/SidebarView.h"
+#include "model/Json.h"
 #include "support/FakeOBSServer.h"
 #include "support/PanelPage.h"
 #include "support/TestPad.h"
 #include "support/WaitingPads.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QChildEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,8 @@ using namespace corvane;
 using namespace corvane::test;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // What the widgets of one window are made to do: widgets made, layouts redone (a text or a
 // size that changed), repaints.
@@ -313,6 +318,83 @@ TEST_F(SettingsViewTest, TypingATitleDrawsItsTileAloneAndLeavingTheFieldKeepsItO
     EXPECT_EQ(model().draft().findControl("btn-key")->title, before + "Cop");
     EXPECT_NE(model().draft().findControl("toggle")->title, before + "Cop");
     EXPECT_EQ(model().controlId(), std::optional<std::string>("toggle"));
+}
+
+TEST_F(SettingsViewTest, ATitleTypedForAControlAPadMovesBeforeTheAutosaveIsStoredOnThePadsPage)
+{
+    view.sidebar().select("p1");
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    settle();
+    ControlTile* tile = nullptr;
+    for (ControlTile* shown : view.findChildren<ControlTile*>())
+        if (shown->isVisible() && shown->control().id == "btn-key")
+            tile = shown;
+    ASSERT_NE(tile, nullptr);
+
+    // Chosen on the canvas, its title replaced in the panel's field.
+    QTest::mouseClick(tile, Qt::LeftButton);
+    settle();
+    auto* title = view.findChild<QLineEdit*>(QStringLiteral("title"));
+    ASSERT_TRUE(title && title->isVisible());
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title, "Rec");
+    settle();
+    ASSERT_TRUE(model().dirty());
+
+    // Before the autosave, a pad moves that control to a page of its own.
+    padsMustPair(receiver());
+    auto pad = pairedPad(receiver(), "Tablet", "dev-t");
+    PadConfig moved = receiver().config();
+    auto& controls = moved.profiles[0].pages[0].controls;
+    auto it = std::find_if(controls.begin(), controls.end(), [](const auto& c) { return c.id == "btn-key"; });
+    ASSERT_NE(it, controls.end());
+    PadConfig::Page padPage("g-pad");
+    padPage.name = "2";
+    padPage.controls = {*it};
+    controls.erase(it);
+    std::erase_if(moved.profiles[0].pages[0].layouts[0].placements,
+                  [](const auto& p) { return p.controlId == "btn-key"; });
+    moved.profiles[0].pages.push_back(padPage);
+    PadEvent edit;
+    edit.kind = PadEvent::Kind::configEdit;
+    edit.revision = receiver().config().revision;
+    edit.config = moved;
+    QSignalSpy stored(&receiver(), &Receiver::configChanged);
+    pad->send(edit);
+    ASSERT_TRUE(stored.wait(5000));
+    ASSERT_TRUE(model().dirty());
+
+    page.h.time.advance(400ms);
+    settle();
+    EXPECT_FALSE(model().dirty());
+    QFile file(QString::fromStdString(page.h.configFile()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const PadConfig onDisk = json::decodeText<PadConfig>(file.readAll().toStdString()).value();
+    int copies = 0;
+    std::string pageOf;
+    std::function<void(const std::vector<PadConfig::Control>&, const std::string&)> count =
+        [&](const std::vector<PadConfig::Control>& list, const std::string& pageId) {
+            for (const auto& c : list) {
+                if (c.id == "btn-key") {
+                    ++copies;
+                    pageOf = pageId;
+                    EXPECT_EQ(c.title, "Rec");
+                }
+                if (c.children)
+                    count(*c.children, pageId);
+            }
+        };
+    for (const auto& scene : onDisk.profiles)
+        for (const auto& p : scene.pages)
+            count(p.controls, p.id);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(pageOf, "g-pad");
+    // The window shows what was stored: the control has left the page on the canvas.
+    EXPECT_EQ(model().draft(), receiver().config());
+    for (ControlTile* shown : view.findChildren<ControlTile*>())
+        EXPECT_FALSE(shown->isVisible() && shown->control().id == "btn-key");
 }
 
 TEST_F(SettingsViewTest, AHiddenWindowDoesNothingAndIsRightWhenShownAgain)
