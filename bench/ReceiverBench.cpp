@@ -442,13 +442,16 @@ double statusMB(pid_t pid, const std::string& field)
     return 0;
 }
 
-// The one child of a process, once it has one.
-pid_t onlyChild(pid_t parent)
+// The child of a process that runs `program`, once it has one (a wrapper may start others first).
+pid_t childRunning(pid_t parent, const std::string& program)
 {
+    std::error_code ec;
+    const fs::path wanted = fs::canonical(program, ec);
     std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    pid_t child = -1;
-    in >> child;
-    return child;
+    for (pid_t child = -1; in >> child;)
+        if (fs::canonical("/proc/" + std::to_string(child) + "/exe", ec) == wanted && !ec)
+            return child;
+    return -1;
 }
 
 class Desktop {
@@ -469,7 +472,7 @@ public:
         argv.push_back(options.receiver);
         receiver_ = Child(argv, env, home_.output("receiver"));
         pid_ = receiver_.pid();
-        if (!wrapper.empty() && !waitUntil(30, [&] { return (pid_ = onlyChild(receiver_.pid())) > 0 || !receiver_.running(); }))
+        if (!wrapper.empty() && !waitUntil(30, [&] { return (pid_ = childRunning(receiver_.pid(), options.receiver)) > 0 || !receiver_.running(); }))
             throw std::runtime_error(wrapper[0] + " did not start the receiver");
         std::string log;
         if (!waitUntil(120, [&] {
@@ -949,6 +952,18 @@ std::vector<std::string> mainThreadRenames(const std::string& trace, pid_t pid, 
 void largeEdits(benchmark::State& state, Mode mode)
 {
     guarded(state, [&] {
+        // Made before the receiver starts: making one takes seconds, which a pad never stays silent.
+        std::vector<std::string> edits;
+        {
+            PadEvent e;
+            e.kind = PadEvent::Kind::configEdit;
+            e.config = configuration(kEditConfig);
+            for (int k = 0; k < kEdits; ++k) {
+                e.revision = kRevision + k;
+                e.config->profiles.back().pages.back().controls.back().title = "Edit " + std::to_string(k);
+                edits.push_back(json::dumpCompact(e.encode()) + "\n");
+            }
+        }
         const std::string trace = (fs::path(options.workRoot) / ("renames-" + std::string(modeName(mode)) + ".txt")).string();
         Desktop desktop(mode, configuration(kEditConfig),
                         {"strace", "-f", "--seccomp-bpf", "-qq", "-e", "signal=none", "-e",
@@ -964,17 +979,12 @@ void largeEdits(benchmark::State& state, Mode mode)
             LoopWatch loop(pid, pid);
             for (int k = 0; k < kEdits; ++k) {
                 const std::string marker = "Edit " + std::to_string(k);
-                std::string line;
-                {
-                    PadEvent e;
-                    e.kind = PadEvent::Kind::configEdit;
-                    e.revision = kRevision + k;
-                    e.config = configuration(kEditConfig, marker);
-                    line = json::dumpCompact(e.encode()) + "\n";
-                }
+                sender->send(R"({"kind":"ping"})" "\n");
+                if (!sender->until("pong"))
+                    throw std::runtime_error("the editing pad lost its connection");
                 Pinging pinging(*ping);
                 loop.take();
-                sender->send(line);
+                sender->send(edits[static_cast<std::size_t>(k)]);
                 for (;;) {
                     std::string l = sender->line();
                     if (l.empty())
@@ -987,7 +997,16 @@ void largeEdits(benchmark::State& state, Mode mode)
                 // The store and the views finish their part after the pad has it.
                 if (!waitUntil(60, [&] { return readFile(desktop.home().configFile()).rfind("\"" + marker + "\"") != std::string::npos; }))
                     throw std::runtime_error("edit " + std::to_string(k) + " was not stored");
-                desktop.settle();
+                // Done when its threads rest (beside the pings: under 5 % of a core over 0.5 s).
+                {
+                    ProcessCpu cpu(pid);
+                    double last = cpu.seconds();
+                    waitUntil(30, [&] {
+                        sleepFor(0.5);
+                        const double now = cpu.seconds();
+                        return now - std::exchange(last, now) < 0.025;
+                    });
+                }
                 stretches.push_back(loop.take() * 1000);
                 const auto p = pinging.stop();
                 if (pinging.lost())
