@@ -62,10 +62,17 @@ ProcessImage processImage(pid_t pid)
     image.args = readArgs(base);
     // A process caught inside execve gets its arguments within moments: wait for them rather than
     // take it for one without any. Bounded, for a process the kernel keeps there (a stalled disk).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (image.args.empty() && argsOf(base) == Args::notYet && std::chrono::steady_clock::now() < end) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (image.args.empty()) {
+        const Args state = argsOf(base);
+        if (state == Args::never)
+            break;
+        // Placed since the first read, or not yet.
+        if (state == Args::ready || std::chrono::steady_clock::now() >= end) {
+            image.args = readArgs(base);
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        image.args = readArgs(base);
     }
     char target[4096];
     ssize_t n = ::readlink((base + "/exe").c_str(), target, sizeof target - 1);
