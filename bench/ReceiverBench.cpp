@@ -20,6 +20,11 @@
 //   idle/MODE         the receiver's CPU share with no pad (absolute), and its resident memory;
 //   largeEdit/MODE    a 16 MB configEdit from one pad reaching 8 pads, against a bare relay of the
 //                     same line; meanwhile another pad's pings;
+//   largeEdits/MODE   20 configEdits of 8 MB from one pad, one after the other: the resident memory
+//                     after the first and after the last; the main thread's longest stretch away
+//                     from its event loop in one edit (sampled from /proc), against another pad's
+//                     pings meanwhile; and the renames of the configuration that ran on the main
+//                     thread (the receiver runs under strace, stopped only at renames);
 //   typingTitle       words typed (XTest) into the title field of a control in the settings
 //                     window holding a 16 MB configuration, each followed by a pause that lets
 //                     the autosave run; meanwhile a pad's pings;
@@ -45,6 +50,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -54,6 +60,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -435,9 +442,22 @@ double statusMB(pid_t pid, const std::string& field)
     return 0;
 }
 
+// The child of a process that runs `program`, once it has one (a wrapper may start others first).
+pid_t childRunning(pid_t parent, const std::string& program)
+{
+    std::error_code ec;
+    const fs::path wanted = fs::canonical(program, ec);
+    std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (pid_t child = -1; in >> child;)
+        if (fs::canonical("/proc/" + std::to_string(child) + "/exe", ec) == wanted && !ec)
+            return child;
+    return -1;
+}
+
 class Desktop {
 public:
-    Desktop(Mode mode, const PadConfig& config) : mode_(mode)
+    // `wrapper`, when given, starts the receiver (its last argument is the receiver's path).
+    Desktop(Mode mode, const PadConfig& config, const std::vector<std::string>& wrapper = {}) : mode_(mode)
     {
         if (options.receiver.empty() || !fs::exists(options.receiver))
             throw std::runtime_error("no receiver program (--receiver=PATH)");
@@ -448,7 +468,12 @@ public:
         if (mode != Mode::headless)
             x_.emplace(home_, mode == Mode::tray);
         const auto env = home_.environment(x_ ? x_->name() : "");
-        receiver_ = Child({options.receiver}, env, home_.output("receiver"));
+        std::vector<std::string> argv = wrapper;
+        argv.push_back(options.receiver);
+        receiver_ = Child(argv, env, home_.output("receiver"));
+        pid_ = receiver_.pid();
+        if (!wrapper.empty() && !waitUntil(30, [&] { return (pid_ = childRunning(receiver_.pid(), options.receiver)) > 0 || !receiver_.running(); }))
+            throw std::runtime_error(wrapper[0] + " did not start the receiver");
         std::string log;
         if (!waitUntil(120, [&] {
                 log = readFile(home_.logFile());
@@ -475,12 +500,15 @@ public:
     }
     ~Desktop()
     {
+        if (pid_ > 0 && pid_ != receiver_.pid() && receiver_.running())
+            ::kill(pid_, SIGTERM); // the wrapper ends with it
         receiver_.stop();
         x_.reset();
     }
 
     std::uint16_t port() const { return port_; }
-    pid_t pid() const { return receiver_.pid(); }
+    // The receiver's process id (not its wrapper's).
+    pid_t pid() const { return pid_; }
     bool running() { return receiver_.running(); }
     const Home& home() const { return home_; }
     XServer& x() { return *x_; }
@@ -504,6 +532,7 @@ private:
     Home home_;
     std::optional<XServer> x_;
     Child receiver_;
+    pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     Window settingsWindow_ = 0;
 };
@@ -833,6 +862,184 @@ void largeEdit(benchmark::State& state, Mode mode)
     });
 }
 
+// ---- 20 configuration edits of 8 MB -------------------------------------------------------------
+
+constexpr std::size_t kEditConfig = 8'000'000;
+constexpr int kEdits = 20;
+
+// Watches whether a thread waits in its event loop (blocked in poll or the like, by
+// /proc/PID/task/TID/syscall) every 200 µs, on a thread of its own: the longest time it was seen
+// elsewhere between two waits is how long its loop could serve nothing.
+class LoopWatch {
+public:
+    LoopWatch(pid_t pid, pid_t tid)
+        : path_("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall"), thread_([this] {
+              auto lastWait = Steady::now();
+              while (!stop_) {
+                  const auto now = Steady::now();
+                  if (waiting()) {
+                      std::lock_guard lock(lock_);
+                      longest_ = std::max(longest_, Seconds(now - lastWait).count());
+                      lastWait = now;
+                  }
+                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+          })
+    {
+    }
+    ~LoopWatch() { stop(); }
+    // Seconds of the longest stretch so far; starts a new one.
+    double take()
+    {
+        std::lock_guard lock(lock_);
+        return std::exchange(longest_, 0.0);
+    }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    bool waiting() const
+    {
+        static const std::vector<long> loopWaits{
+#ifdef SYS_poll
+            SYS_poll,
+#endif
+#ifdef SYS_select
+            SYS_select,
+#endif
+#ifdef SYS_epoll_wait
+            SYS_epoll_wait,
+#endif
+            SYS_ppoll, SYS_pselect6, SYS_epoll_pwait,
+#ifdef SYS_epoll_pwait2
+            SYS_epoll_pwait2,
+#endif
+        };
+        std::ifstream in(path_);
+        long number = -1;
+        if (!(in >> number)) // "running", or the thread is gone
+            return false;
+        return std::find(loopWaits.begin(), loopWaits.end(), number) != loopWaits.end();
+    }
+
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    double longest_ = 0;
+    std::thread thread_;
+};
+
+// The renames that strace saw on the main thread (its id is the process's) and that name the
+// configuration file.
+std::vector<std::string> mainThreadRenames(const std::string& trace, pid_t pid, const std::string& configFile)
+{
+    std::vector<std::string> found;
+    std::istringstream in(trace);
+    const std::string name = fs::path(configFile).filename().string();
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        pid_t tid = -1;
+        if (fields >> tid && tid == pid && line.find("rename") != std::string::npos && line.find(name) != std::string::npos)
+            found.push_back(line);
+    }
+    return found;
+}
+
+void largeEdits(benchmark::State& state, Mode mode)
+{
+    guarded(state, [&] {
+        // Made before the receiver starts: making one takes seconds, which a pad never stays silent.
+        std::vector<std::string> edits;
+        {
+            PadEvent e;
+            e.kind = PadEvent::Kind::configEdit;
+            e.config = configuration(kEditConfig);
+            for (int k = 0; k < kEdits; ++k) {
+                e.revision = kRevision + k;
+                e.config->profiles.back().pages.back().controls.back().title = "Edit " + std::to_string(k);
+                edits.push_back(json::dumpCompact(e.encode()) + "\n");
+            }
+        }
+        const std::string trace = (fs::path(options.workRoot) / ("renames-" + std::string(modeName(mode)) + ".txt")).string();
+        Desktop desktop(mode, configuration(kEditConfig),
+                        {"strace", "-f", "--seccomp-bpf", "-qq", "-e", "signal=none", "-e",
+                         "trace=rename,renameat,renameat2", "-o", trace});
+        auto sender = pad(desktop.port(), "Editor", kRevision);
+        auto ping = pinger(desktop.port());
+        const pid_t pid = desktop.pid();
+
+        double rssFirst = 0, anonFirst = 0;
+        std::vector<double> pings;
+        std::vector<double> stretches;
+        for (auto _ : state) {
+            LoopWatch loop(pid, pid);
+            for (int k = 0; k < kEdits; ++k) {
+                const std::string marker = "Edit " + std::to_string(k);
+                sender->send(R"({"kind":"ping"})" "\n");
+                if (!sender->until("pong"))
+                    throw std::runtime_error("the editing pad lost its connection");
+                Pinging pinging(*ping);
+                loop.take();
+                sender->send(edits[static_cast<std::size_t>(k)]);
+                for (;;) {
+                    std::string l = sender->line();
+                    if (l.empty())
+                        throw std::runtime_error("the editing pad lost its connection");
+                    if (l.size() < 1000 && l.find("\"editRejected\"") != std::string::npos)
+                        throw std::runtime_error("edit " + std::to_string(k) + " was rejected");
+                    if (l.size() > 1000 && l.rfind("\"" + marker + "\"") != std::string::npos)
+                        break;
+                }
+                // The store and the views finish their part after the pad has it.
+                if (!waitUntil(60, [&] { return readFile(desktop.home().configFile()).rfind("\"" + marker + "\"") != std::string::npos; }))
+                    throw std::runtime_error("edit " + std::to_string(k) + " was not stored");
+                // Done when its threads rest (beside the pings: under 5 % of a core over 0.5 s).
+                {
+                    ProcessCpu cpu(pid);
+                    double last = cpu.seconds();
+                    waitUntil(30, [&] {
+                        sleepFor(0.5);
+                        const double now = cpu.seconds();
+                        return now - std::exchange(last, now) < 0.025;
+                    });
+                }
+                stretches.push_back(loop.take() * 1000);
+                const auto p = pinging.stop();
+                if (pinging.lost())
+                    throw std::runtime_error("the pinging pad lost its connection");
+                pings.insert(pings.end(), p.begin(), p.end());
+                if (k == 0) {
+                    rssFirst = statusMB(pid, "VmRSS");
+                    anonFirst = statusMB(pid, "RssAnon");
+                }
+            }
+        }
+        const double rssLast = statusMB(pid, "VmRSS");
+        state.counters["rss_first_MB"] = rssFirst;
+        state.counters["rss_last_MB"] = rssLast;
+        state.counters["rss_ratio"] = rssFirst > 0 ? rssLast / rssFirst : 0;
+        state.counters["anon_first_MB"] = anonFirst;
+        state.counters["anon_last_MB"] = statusMB(pid, "RssAnon");
+        state.counters["threads"] = static_cast<double>(std::distance(
+            fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"), fs::directory_iterator()));
+        state.counters["main_stretch_max_ms"] = stretches.empty() ? 0 : *std::max_element(stretches.begin(), stretches.end());
+        state.counters["main_stretch_p50_ms"] = percentile(stretches, 0.5);
+        reportPings(state, pings);
+        const auto renames = mainThreadRenames(readFile(trace), pid, desktop.home().configFile());
+        state.counters["main_renames"] = static_cast<double>(renames.size());
+        if (rssFirst > 0 && rssLast > 1.25 * rssFirst)
+            std::fprintf(stderr, "largeEdits/%s: resident memory grew from %.1f to %.1f MB (over 1.25 times)\n",
+                         modeName(mode), rssFirst, rssLast);
+        if (!renames.empty())
+            std::fprintf(stderr, "largeEdits/%s: %zu renames of the configuration on the main thread, first: %s\n",
+                         modeName(mode), renames.size(), renames.front().c_str());
+    });
+}
+
 // ---- Typing a title in the settings window ----------------------------------------------------
 
 struct Box {
@@ -1113,6 +1320,9 @@ int main(int argc, char** argv)
     }
     for (Mode mode : {Mode::headless, Mode::window, Mode::settings})
         benchmark::RegisterBenchmark((std::string("largeEdit/") + modeName(mode)).c_str(), largeEdit, mode)
+            ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    for (Mode mode : {Mode::headless, Mode::settings})
+        benchmark::RegisterBenchmark((std::string("largeEdits/") + modeName(mode)).c_str(), largeEdits, mode)
             ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     benchmark::RegisterBenchmark("typingTitle/settings", typingTitle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     benchmark::RegisterBenchmark("faderStream/window", faderStream)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
-#include <future>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,9 +22,55 @@ inline std::size_t threads()
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 
+// Threads made once for the whole program, so that sharing out a document starts none: each call
+// of forEach offers its parts to them, and the calling thread works along. Made on first use, joined
+// at exit. A thread made per call gets a heap arena of its own, and the memory it leaves there is
+// seldom given back.
+class Pool {
+public:
+    // A call's share of work that the pool's threads may join while it is open.
+    class Job {
+    public:
+        explicit Job(std::function<void()> run) : run_(std::move(run)) {}
+        // Runs the work unless the job has closed meanwhile.
+        void join();
+        // No thread joins after this; returns once those that joined have left.
+        void close();
+
+    private:
+        std::function<void()> run_;
+        std::mutex lock_;
+        std::condition_variable left_;
+        int inside_ = 0;
+        bool closed_ = false;
+    };
+
+    static Pool& shared();
+    // Offers the job to `helpers` of the pool's threads; those busy elsewhere take it later, or not
+    // at all once it has closed.
+    void offer(const std::shared_ptr<Job>& job, std::size_t helpers);
+    std::size_t size() const { return threads_.size(); }
+
+    explicit Pool(std::size_t threads);
+    ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+private:
+    void serve();
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Job>> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // Calls work(i) for every i in [0, count), in rising order of start, on up to `threads` threads
 // (the calling one among them), and returns when all have returned. After a call throws, no
-// further one starts, and the first exception is thrown here.
+// further one starts, and the first exception is thrown here. The calling thread never waits for
+// a thread that has not begun: calls from inside work(i) and from several threads at once work,
+// on fewer threads when the pool is busy.
 template <typename Work>
 void forEach(std::size_t count, std::size_t threads, Work&& work)
 {
@@ -45,17 +93,15 @@ void forEach(std::size_t count, std::size_t threads, Work&& work)
             }
         }
     };
-    std::vector<std::future<void>> helpers;
-    for (std::size_t t = 1; t < std::min(threads, count); ++t) {
-        try {
-            helpers.push_back(std::async(std::launch::async, run));
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: fewer do it
-        }
+    const std::size_t helpers = std::min(threads, count);
+    if (helpers > 1) {
+        auto job = std::make_shared<Pool::Job>(run);
+        Pool::shared().offer(job, helpers - 1);
+        run();
+        job->close();
+    } else {
+        run();
     }
-    run();
-    for (auto& h : helpers)
-        h.get();
     if (error)
         std::rethrow_exception(error);
 }

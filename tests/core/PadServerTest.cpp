@@ -36,6 +36,23 @@ public:
         }, timeoutMs);
     }
 
+    // True once `count` lines have come. A slow machine (a sanitizer) may take long for a large
+    // line: it fails only when nothing more came for 10 s.
+    bool receivedLines(std::size_t count)
+    {
+        auto whole = [&] {
+            received += socket.readAll();
+            return static_cast<std::size_t>(received.count('\n')) >= count;
+        };
+        for (;;) {
+            const auto before = received.size();
+            if (!QTest::qWaitFor([&] { return whole() || received.size() > before; }, 10000))
+                return false;
+            if (whole())
+                return true;
+        }
+    }
+
     // The lines received so far.
     std::vector<std::string> lines()
     {
@@ -280,7 +297,7 @@ TEST_F(PadServerTest, LinesASocketTakesInPartsOrLaterArriveWholeAndInOrder)
     h.inside().send(*s, message("after"));
     EXPECT_EQ(h.padSockets.sends, sendsBefore);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pad.lines().size() >= 5; }, 10000));
+    ASSERT_TRUE(pad.receivedLines(5));
     const auto lines = pad.lines();
     ASSERT_EQ(lines.size(), 5u);
     for (int i = 0; i < 3; ++i)
@@ -292,7 +309,7 @@ TEST_F(PadServerTest, LinesASocketTakesInPartsOrLaterArriveWholeAndInOrder)
     const int sendsAfterQueue = h.padSockets.sends;
     h.inside().send(*s, message("again"));
     EXPECT_EQ(h.padSockets.sends, sendsAfterQueue + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pad.lines().size() >= 6; }, 10000));
+    ASSERT_TRUE(pad.receivedLines(6));
     EXPECT_EQ(pad.lines()[5], R"({"kind":"editRejected","message":"again"})");
 }
 
