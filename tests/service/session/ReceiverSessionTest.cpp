@@ -50,9 +50,11 @@ public:
     // The program's objects, once it answers on the accessibility bus.
     std::optional<AccessibleTree::Node> root()
     {
-        if (!root_)
-            QTest::qWaitFor([&] { return (root_ = tree_.application(QStringLiteral("CorvaneReceiver"))).has_value(); },
-                kWait);
+        if (!root_) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return (root_ = tree_.application(QStringLiteral("CorvaneReceiver"))).has_value(); }, kWait))
+                << "the program never answered on the accessibility bus";
+        }
         return root_;
     }
     // Whether a text containing `text` shows in its windows within the wait.
