@@ -4,6 +4,7 @@
 // a display it makes no widget at all, only the receiver under a QCoreApplication (pads connect,
 // no input is injected).
 
+#include "app/Program.h"
 #include "core/DockSetting.h"
 #include "core/Receiver.h"
 #include "core/ReceiverApp.h"
@@ -17,7 +18,6 @@
 #include "platform/AppInfo.h"
 #include "platform/linux/SystemServices.h"
 #include "platform/linux/DesktopApplications.h"
-#include "platform/linux/LinuxBackends.h"
 #include "platform/linux/NetworkHttpGet.h"
 #include "platform/linux/PreferredLanguages.h"
 #include "platform/linux/X11KeyboardLayout.h"
@@ -26,11 +26,13 @@
 #include "toolbox/ToolboxResolver.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -77,7 +79,7 @@ int runDesktop(QApplication& app, const Backends& backends, Receiver& receiver, 
     ToolboxCustom customTools(backends.defaults, backends.wallClock,
         [&receiver](const std::string& line) { receiver.logActivity(line); });
     DesktopApplications applications(preferredLanguages());
-    FileDialogChooser panels(applications);
+    FileDialogChooser panels(applications, backends.defaults);
     Chooser::setCurrent(&panels);
     ToolboxResolver toolbox(customTools, applications);
     X11KeyboardLayout keyboard;
@@ -110,44 +112,36 @@ int main(int argc, char** argv)
 {
     using namespace corvane;
 
-    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    // Qt's own event loop rather than GLib's: a pad's press waits for a wake-up of this loop,
-    // and GLib's costs a good part of the answer's time. Nothing here runs GLib sources (the
-    // dialogs are Qt's own). Set only while the application is made, so that the programs that
-    // pads open do not inherit it.
-    const bool ownDispatcher = !qEnvironmentVariableIsSet("QT_NO_GLIB");
-    if (ownDispatcher)
-        qputenv("QT_NO_GLIB", "1");
-    // Without a display: no GUI application, so no platform plugin, fonts or windows are loaded.
-    std::unique_ptr<QCoreApplication> app = headless ? std::make_unique<QCoreApplication>(argc, argv)
-                                                     : std::make_unique<QApplication>(argc, argv);
-    if (ownDispatcher)
-        qunsetenv("QT_NO_GLIB");
-    QCoreApplication::setApplicationName(QStringLiteral("CorvaneReceiver"));
-    if (!headless)
-        QApplication::setQuitOnLastWindowClosed(false);
+    Program program(argc, argv);
+    QCoreApplication& app = program.app();
 
     // A second start hands over to the first before it touches settings, port or files. The lock
     // settles two starts at the same moment; the loser waits for the winner to listen.
     SingleInstance instance(SingleInstance::defaultPath(systemPaths().configFolder()));
     if (!instance.claim()) {
-        instance.askRunningToReopen(std::chrono::seconds(20));
-        return 0;
+        if (instance.askRunningToReopen(SingleInstance::kPatience))
+            return 0;
+        // Another instance holds the lock but does not answer (hung, stopped): say so, and start
+        // no second server beside it.
+        std::fputs((QStringLiteral("corvane-receiver: ") + SingleInstance::kNoAnswer + QLatin1Char('\n')).toLocal8Bit(),
+            stderr);
+        if (!program.headless())
+            QMessageBox::warning(nullptr, QStringLiteral("Corvane 受信"), SingleInstance::kNoAnswer);
+        return 1;
     }
     instance.listen();
 
-    quitOnSignals(*app);
+    quitOnSignals(app);
 
-    LinuxBackends system{std::string(kAppIdentifier)};
-    const Backends backends = system.backends();
+    const Backends backends = program.backends();
     Receiver receiver(backends);
     DockSetting dock(backends.defaults, backends.scheduler);
     ReceiverApp shell(receiver, dock);
-    if (!headless)
-        return runDesktop(static_cast<QApplication&>(*app), backends, receiver, dock, shell, instance);
+    if (!program.headless())
+        return runDesktop(static_cast<QApplication&>(app), backends, receiver, dock, shell, instance);
 
     // Headless: a second start finds nothing to bring forward.
     QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
-    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
-    return app->exec();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
+    return app.exec();
 }

@@ -196,7 +196,7 @@ std::string PadServer::obstacleText(std::optional<InputSink::Obstacle> obstacle)
 std::string PadServer::trustedText(bool trusted) const
 {
     if (trusted)
-        return "キーを出す許可: " + kTrustedYes;
+        return "キーを出す許可: " + kTrustedYes + (setup_.x11WindowsOnly ? kX11WindowsOnly : std::string());
     return "キーを出す許可: " + kTrustedNo + obstacleText(setup_.input.obstacle());
 }
 

@@ -95,6 +95,7 @@ public:
     static inline const std::string kTrustedNo = "なし";
     static inline const std::string kNoDisplay = "（X ディスプレイがありません）";
     static inline const std::string kNoXTest = "（XTEST がありません）";
+    static inline const std::string kX11WindowsOnly = "（X11 のウインドウだけ。Wayland のウインドウには届きません）";
     // The reason in brackets for what `obstacle` names; empty when nothing is named.
     static std::string obstacleText(std::optional<InputSink::Obstacle> obstacle);
 
@@ -151,6 +152,8 @@ public:
         std::string appIdentifier;
         // The port tried first; any free port after it failed once.
         std::uint16_t preferredPort = kPreferredPort;
+        // Input reaches only X11 windows (a Wayland session): the permission line says so.
+        bool x11WindowsOnly = false;
     };
 
     // One pad connection.

@@ -12,7 +12,8 @@ Receiver::Receiver(const Backends& backends, QObject* parent) : QObject(parent),
         backends_.wallClock, backends_.random, backends_.advertiser, backends_.hostInfo, backends_.interfaces,
         backends_.frontApps, backends_.input, backends_.workspace, backends_.audio, backends_.backlight,
         backends_.secrets, *midi_, *mackie_, backends_.files, backends_.padSockets, backends_.configFile, backends_.logFile, backends_.preferredLanguages,
-        backends_.appIdentifier, backends_.preferredPort});
+        backends_.appIdentifier, backends_.preferredPort,
+        backends_.x11WindowsOnly});
 
     connect(&server_->configStore(), &ConfigStore::configChanged, this, &Receiver::configChanged);
     connect(&server_->pairing(), &PairingStore::changed, this, &Receiver::pairingChanged);

@@ -80,6 +80,9 @@ public:
     // Whether input can be injected; permissionLine() is the line the windows show for it.
     bool trusted() const { return server_->trusted(); }
     std::string permissionLine() const;
+    // Where granted input reaches, for the windows' permission text: in a Wayland session
+    // "（X11 のウインドウだけ。…）", else empty.
+    std::string reachNote() const { return backends_.x11WindowsOnly ? PadServer::kX11WindowsOnly : std::string(); }
 
     // Pairing; pairingChanged() follows a new code or a change of the devices.
     const std::string& pairingCode() const { return server_->pairing().code(); }

@@ -9,6 +9,8 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace menutext {
@@ -144,8 +146,10 @@ bool SingleInstance::askRunningToReopen(std::chrono::milliseconds patience)
     socket.write(kReopen.data(), kReopen.size());
     if (!socket.waitForBytesWritten(2000))
         return false;
-    // The running one answers once it has taken the request.
-    return socket.waitForReadyRead(5000) && socket.readAll().startsWith("ok");
+    // The running one answers once it has taken the request: a busy start may take a while, a
+    // stopped or hung one never does.
+    const int answerWait = int(std::max<qint64>(deadline.remainingTime(), 5000));
+    return socket.waitForReadyRead(answerWait) && socket.readAll().startsWith("ok");
 }
 
 bool SingleInstance::listen()

@@ -9,6 +9,7 @@
 #include "model/PadConfig.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
@@ -69,8 +70,15 @@ public:
     // while another process holds it. A lock left by a process that died is taken over. When the
     // lock file cannot be made at all, nothing can be enforced and this process runs (true).
     bool claim();
-    // Asks a running instance to show its settings window; false when none answered within
-    // `patience` (an instance that holds the lock may still be starting).
+    // How long a second start waits for the running instance (which may still be starting).
+    static constexpr std::chrono::seconds kPatience{15};
+    // What a second start says when the running instance never answered.
+    static inline const QString kNoAnswer = QStringLiteral(
+        "Corvane 受信はもう動いていますが、応答がありません。止まっている方を終わらせてから、もう一度起動してください。");
+
+    // Asks a running instance to show its settings window; false when none took the request within
+    // `patience` (an instance that holds the lock may still be starting), or within 5 s of
+    // reaching it when `patience` is shorter.
     bool askRunningToReopen(std::chrono::milliseconds patience = std::chrono::milliseconds(0));
     // Takes the socket for this process, replacing one left behind by a crash (call after claim).
     bool listen();

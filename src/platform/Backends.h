@@ -52,6 +52,9 @@ struct Backends {
     std::string appIdentifier;
     // The port pads are listened for on first; 0 takes any free port.
     std::uint16_t preferredPort = 47800;
+    // A Wayland session: the X display is XWayland's, so keys, the mouse and the front
+    // application reach only X11 windows.
+    bool x11WindowsOnly = false;
 };
 
 } // namespace corvane

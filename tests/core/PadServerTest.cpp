@@ -413,6 +413,27 @@ TEST_F(PadServerTest, AListenerThatCannotBeMadeIsSaidOnceAndNotTriedAgain)
     EXPECT_EQ(said("待ち受け失敗: "), 0);
 }
 
+// In a Wayland session, input reaches only X11 windows: the granted permission says so; a missing
+// one says only what keeps it away.
+TEST_F(PadServerTest, InAWaylandSessionThePermissionNamesTheX11OnlyReach)
+{
+    h.input.isTrusted = true;
+    h.defaults.set(OBSClient::kEnabledKey, false);
+    PadServer::Setup setup = h.setup();
+    setup.x11WindowsOnly = true;
+    h.server = std::make_unique<PadServer>(setup);
+    const std::string reach = "キーを出す許可: あり（X11 のウインドウだけ。Wayland のウインドウには届きません）";
+    auto lines = h.logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], reach);
+    EXPECT_EQ(h.server->permissionLine(), reach);
+
+    h.input.isTrusted = false;
+    h.input.blockedBy = InputSink::Obstacle::noXTest;
+    h.time.advance(2s);
+    EXPECT_EQ(h.logLines().back(), "キーを出す許可: なし（XTEST がありません）");
+}
+
 TEST_F(PadServerTest, TheReadyLinesTellThePermissionWithoutChangingTheState)
 {
     h.input.isTrusted = true;

@@ -1,5 +1,6 @@
 #include "gui/common/Chooser.h"
 #include "support/FakeApplications.h"
+#include "support/MemoryUserDefaults.h"
 #include "support/ScopedDataFolders.h"
 
 #include <QAbstractItemView>
@@ -202,6 +203,72 @@ TEST_F(FileDialogChooserTest, TheApplicationPanelShowsTheUsersApplicationsByName
     EXPECT_EQ(shownDir, user);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("c-link.desktop"), QStringLiteral("Editor"), QStringLiteral("画像ビューア")}));
     EXPECT_EQ(places, (QStringList{user, system}));
+}
+
+// Each panel (application, picture, file) reopens where it was last used, kept in the program's own
+// settings, also for a new chooser as after a restart; none opens where another one was used,
+// whatever Qt's shared dialog settings remember, and none takes over another's sidebar.
+TEST_F(FileDialogChooserTest, EachPanelReopensOnItsOwnLastFolder)
+{
+    const QString apps = path(QStringLiteral("share/applications")), pictures = path(QStringLiteral("写真")),
+                  documents = path(QStringLiteral("docs")), home = QDir::homePath();
+    for (const QString& folder : {apps, pictures, documents})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    touch(apps + QStringLiteral("/org.example.Editor.desktop"));
+    touch(pictures + QStringLiteral("/face.png"));
+    touch(documents + QStringLiteral("/notes.txt"));
+    const test::ScopedDataFolders folders(path(QStringLiteral("home")), {path(QStringLiteral("share"))});
+    test::MemoryUserDefaults defaults;
+
+    struct Seen {
+        QString folder;
+        QStringList places;
+    };
+    // Opens a panel, notes where it opened, and picks `file` (or cancels without one).
+    auto open = [](const std::function<void()>& choose, const QString& file) {
+        Seen seen;
+        whenDialogOpens([&seen, file](QFileDialog& d) {
+            seen.folder = d.directory().absolutePath();
+            for (const QUrl& url : d.sidebarUrls())
+                seen.places << url.toLocalFile();
+            if (file.isEmpty())
+                d.reject();
+            else
+                pick(d, file);
+        });
+        choose();
+        return seen;
+    };
+
+    {
+        FileDialogChooser chooser(defaults);
+        EXPECT_EQ(open([&] { EXPECT_TRUE(chooser.chooseApp(nullptr)); }, apps + QStringLiteral("/org.example.Editor.desktop")).folder,
+            apps);
+        // After an application pick, the picture and file panels do not open among the applications.
+        const Seen picture = open([&] { EXPECT_TRUE(chooser.choosePicture(nullptr)); }, pictures + QStringLiteral("/face.png"));
+        EXPECT_NE(picture.folder, apps);
+        EXPECT_FALSE(picture.places.contains(apps)) << picture.places.join(',').toStdString();
+        const Seen file = open([&] { EXPECT_TRUE(chooser.chooseFile(nullptr)); }, documents + QStringLiteral("/notes.txt"));
+        EXPECT_EQ(file.folder, home);
+        EXPECT_FALSE(file.places.contains(apps)) << file.places.join(',').toStdString();
+        EXPECT_FALSE(file.places.contains(pictures));
+
+        // Each one again: where it was last used.
+        EXPECT_EQ(open([&] { chooser.chooseApp(nullptr); }, {}).folder, apps);
+        EXPECT_EQ(open([&] { chooser.choosePicture(nullptr); }, {}).folder, pictures);
+        EXPECT_EQ(open([&] { chooser.chooseFile(nullptr); }, {}).folder, documents);
+    }
+    EXPECT_EQ(defaults.stringValue(FileDialogChooser::kAppFolderKey), apps.toStdString());
+    EXPECT_EQ(defaults.stringValue(FileDialogChooser::kPictureFolderKey), pictures.toStdString());
+    EXPECT_EQ(defaults.stringValue(FileDialogChooser::kFileFolderKey), documents.toStdString());
+
+    // After a restart the same; a folder that is gone gives way to the panel's usual one.
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+    FileDialogChooser restarted(defaults);
+    EXPECT_EQ(open([&] { restarted.choosePicture(nullptr); }, {}).folder, pictures);
+    EXPECT_EQ(open([&] { restarted.chooseFile(nullptr); }, {}).folder, home);
+    // A cancelled panel changes nothing.
+    EXPECT_EQ(defaults.stringValue(FileDialogChooser::kFileFolderKey), documents.toStdString());
 }
 
 } // namespace

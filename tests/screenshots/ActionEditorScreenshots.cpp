@@ -5,6 +5,7 @@
 #include "gui/selection/MacroEditor.h"
 #include "gui/common/DarkAppearance.h"
 #include "support/FakeApplications.h"
+#include "support/MemoryUserDefaults.h"
 #include "support/Screenshot.h"
 #include "support/ScopedDataFolders.h"
 #include "support/XcbKeyboard.h"
@@ -266,8 +267,6 @@ TEST(ActionEditorScreenshots, FilePanel)
     QFile file(dir.filePath(QStringLiteral("台本 2026.pdf")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
     const auto qtTexts = installQtTranslations(); // as the program does
     EXPECT_NE(qtTexts, nullptr);
     bool shown = false;
@@ -284,9 +283,10 @@ TEST(ActionEditorScreenshots, FilePanel)
     QWidget window; // the settings window hands its dark colours on to the panel
     applyDarkAppearance(window);
     window.show();
-    FileDialogChooser chooser;
+    test::MemoryUserDefaults defaults; // the panel was last used in that folder
+    defaults.set(FileDialogChooser::kFileFolderKey, dir.path().toStdString());
+    FileDialogChooser chooser(defaults);
     EXPECT_FALSE(chooser.chooseFile(&window));
-    QDir::setCurrent(previous);
     EXPECT_TRUE(shown);
 }
 

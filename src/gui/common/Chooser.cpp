@@ -2,6 +2,7 @@
 
 #include "model/LocalizedOrder.h"
 #include "platform/Applications.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -113,40 +114,74 @@ QString FileDialogChooser::applicationsFolder()
     return folders.isEmpty() ? QString() : folders.front();
 }
 
+QString FileDialogChooser::startFolder(const char* key, const QString& fallback) const
+{
+    if (defaults_ != nullptr)
+        if (const auto stored = defaults_->stringValue(key))
+            if (const QString folder = QString::fromStdString(*stored); QFileInfo(folder).isDir())
+                return folder;
+    return fallback;
+}
+
+void FileDialogChooser::remember(const char* key, const QString& folder)
+{
+    if (defaults_ != nullptr && !folder.isEmpty())
+        defaults_->set(key, folder.toStdString());
+}
+
+namespace {
+
+// Every panel is set up alike, from nothing Qt keeps for all of its file dialogs (QtProject.conf
+// shares one last folder and one sidebar between them): its own folder and its own places.
+void prepare(QFileDialog& dialog, const QString& folder, const QList<QUrl>& places)
+{
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(folder);
+    dialog.setSidebarUrls(places);
+    dialog.setHistory({});
+}
+
+QList<QUrl> homePlaces()
+{
+    // Qt's own defaults: the computer and the home folder.
+    return {QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(QDir::homePath())};
+}
+
+} // namespace
+
 std::optional<QUrl> FileDialogChooser::chooseApp(QWidget* parent)
 {
     QFileDialog dialog(parent);
-    // Qt's own: a desktop's native dialog would need GLib's event loop, which this program does not run.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList folders = applicationsFolders();
-    if (!folders.isEmpty())
-        dialog.setDirectory(folders.front());
+    QList<QUrl> places;
+    for (const QString& folder : folders)
+        places << QUrl::fromLocalFile(folder);
+    prepare(dialog, startFolder(kAppFolderKey, folders.isEmpty() ? QDir::homePath() : folders.front()),
+        places.isEmpty() ? homePlaces() : places);
     dialog.setNameFilter(QStringLiteral("*.desktop"));
     if (applications_ != nullptr) {
-        // Names in place of file names need the dialog's own list.
+        // Names in place of file names: only Qt's own dialog shows them.
         auto* names = new ApplicationNames(*applications_);
         dialog.setProxyModel(names);
         names->sort(0);
-        QList<QUrl> places;
-        for (const QString& folder : folders)
-            places << QUrl::fromLocalFile(folder);
-        dialog.setSidebarUrls(places);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return QUrl::fromLocalFile(dialog.selectedFiles().front());
+    const QString chosen = dialog.selectedFiles().front();
+    remember(kAppFolderKey, QFileInfo(chosen).absolutePath());
+    return QUrl::fromLocalFile(chosen);
 }
 
 std::optional<QUrl> FileDialogChooser::chooseFile(QWidget* parent)
 {
+    // A desktop's dialog takes a file or a folder, never either: this one stays Qt's own.
     FileOrFolderDialog dialog(parent);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    prepare(dialog, startFolder(kFileFolderKey, QDir::homePath()), homePlaces());
     dialog.setWindowTitle(QStringLiteral("ボタンで開くファイルかフォルダを選んでください"));
     if (dialog.exec() != QDialog::Accepted || dialog.chosen.isEmpty())
         return std::nullopt;
     QString path = dialog.chosen;
+    remember(kFileFolderKey, QFileInfo(QDir::cleanPath(path)).absolutePath());
     if (QFileInfo(path).isDir() && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return QUrl::fromLocalFile(path);
@@ -158,11 +193,19 @@ std::optional<QString> FileDialogChooser::choosePicture(QWidget* parent)
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     QFileDialog dialog(parent, QStringLiteral("アイコンにする画像を選んでください"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    QList<QUrl> places = homePlaces();
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (QFileInfo(pictures).isDir())
+        places << QUrl::fromLocalFile(pictures);
+    else
+        pictures = QDir::homePath();
+    prepare(dialog, startFolder(kPictureFolderKey, pictures), places);
     dialog.setNameFilter(QStringLiteral("画像 (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front();
+    const QString chosen = dialog.selectedFiles().front();
+    remember(kPictureFolderKey, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 } // namespace corvane

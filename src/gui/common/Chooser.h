@@ -14,6 +14,7 @@ class QWidget;
 namespace corvane {
 
 class Applications;
+class UserDefaults;
 
 class Chooser {
 public:
@@ -32,12 +33,23 @@ public:
     static void setCurrent(Chooser* chooser);
 };
 
-// The desktop's file dialogs.
+// The desktop's file dialogs (GTK's or the portal's where the desktop offers them, else Qt's).
+// With user defaults, each panel opens where it was last used, kept under its own key.
 class FileDialogChooser final : public Chooser {
 public:
     FileDialogChooser() = default;
     // The application panel shows each entry by its application's name.
     explicit FileDialogChooser(const Applications& applications) : applications_(&applications) { }
+    FileDialogChooser(const Applications& applications, UserDefaults& defaults)
+        : applications_(&applications), defaults_(&defaults)
+    {
+    }
+    explicit FileDialogChooser(UserDefaults& defaults) : defaults_(&defaults) { }
+
+    // The user-defaults keys of each panel's last folder.
+    static constexpr const char* kAppFolderKey = "appChooserFolder";
+    static constexpr const char* kFileFolderKey = "fileChooserFolder";
+    static constexpr const char* kPictureFolderKey = "pictureChooserFolder";
 
     std::optional<QUrl> chooseApp(QWidget* parent) override;
     std::optional<QUrl> chooseFile(QWidget* parent) override;
@@ -50,7 +62,12 @@ public:
     static QString applicationsFolder();
 
 private:
+    // The folder a panel opens on: its own last one while it exists, else `fallback`.
+    QString startFolder(const char* key, const QString& fallback) const;
+    void remember(const char* key, const QString& folder);
+
     const Applications* applications_ = nullptr;
+    UserDefaults* defaults_ = nullptr;
 };
 
 } // namespace corvane

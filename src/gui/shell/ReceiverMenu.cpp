@@ -238,8 +238,9 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
         auto* l = new QHBoxLayout(trustedBox_);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(symbolLabel("checkmark.seal.fill", 16, kGreen));
-        auto* text = plainLabel(QStringLiteral("キー入力の許可：OK"));
+        auto* text = plainLabel(QStringLiteral("キー入力の許可：OK") + QString::fromStdString(receiver_.reachNote()));
         text->setFont(callout);
+        text->setWordWrap(true);
         colored(text, kGreen);
         l->addWidget(text, 1);
     }

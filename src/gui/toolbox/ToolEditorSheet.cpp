@@ -297,10 +297,8 @@ void ToolEditorSheet::chooseSymbol(const std::string& name)
 
 void ToolEditorSheet::pickColor()
 {
-    // Qt's own dialog: a desktop's native one would need GLib's event loop, which this program
-    // does not run.
-    const QColor chosen = QColorDialog::getColor(qColor(colorFromHex(control_.color)), this, QStringLiteral("色"),
-                                                 QColorDialog::DontUseNativeDialog);
+    // The desktop's own dialog where it offers one.
+    const QColor chosen = QColorDialog::getColor(qColor(colorFromHex(control_.color)), this, QStringLiteral("色"));
     if (chosen.isValid())
         chooseColor(chosen);
 }

@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxBackends.h"
 #include "platform/linux/SystemServices.h"
 
+#include <QtGlobal>
+
 #include "platform/AppPaths.h"
 #include "platform/linux/PreferredLanguages.h"
 #include "platform/linux/SettingsMigration.h"
@@ -53,9 +55,12 @@ LinuxBackends::~LinuxBackends() = default;
 
 Backends LinuxBackends::backends()
 {
-    return Backends{*d->defaults, systemClock(), mainScheduler(), systemWallClock(), systemRandom(), d->advertiser,
+    Backends backends{*d->defaults, systemClock(), mainScheduler(), systemWallClock(), systemRandom(), d->advertiser,
         d->hostInfo, d->interfaces, *d->frontApps, *d->input, *d->workspace, d->audio, d->backlight, *d->secrets,
         d->midi, d->files, d->padSockets, d->paths.configFile(), d->paths.logFile(), d->languages, d->identifier};
+    // XTest through XWayland reaches X11 windows only, and only they show as the front one.
+    backends.x11WindowsOnly = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return backends;
 }
 
 } // namespace corvane

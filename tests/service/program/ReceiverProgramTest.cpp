@@ -1,12 +1,11 @@
 // Starts the built corvane-receiver as a user would, in a private home, on the X display of
 // tests/fixtures/with-xvfb.sh and again headless, and checks that it listens and logs.
-#include "platform/AppInfo.h"
-#include "platform/linux/SystemServices.h"
-#include "platform/UserDefaults.h"
-#include "platform/linux/XdgPaths.h"
+#include "core/ReceiverApp.h"
+#include "support/ReceiverProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
+#include <signal.h>
+
 using namespace corvane;
+using corvane::test::readAll;
 
 namespace {
 
@@ -40,51 +43,13 @@ QString visibleWindows(const QString& title)
     return QString::fromUtf8(search.readAllStandardOutput()).trimmed();
 }
 
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The program's environment in a private home under `root`.
-QProcessEnvironment privateHome(const QString& root)
-{
-    // No OBS link: nothing may knock on a real OBS's port. Stored where the program will look.
-    const XdgPaths paths([&root](const char* name) -> std::optional<std::string> {
-        if (std::string_view(name) == "XDG_CONFIG_HOME")
-            return root.toStdString() + "/config";
-        return std::nullopt;
-    });
-    EXPECT_TRUE(openUserDefaults(paths, kAppIdentifier)->set("obsEnabled", false));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", root);
-    env.insert("XDG_CONFIG_HOME", root + "/config");
-    env.insert("XDG_STATE_HOME", root + "/state");
-    env.insert("XDG_DATA_HOME", root + "/data");
-    env.insert("LANGUAGE", "ja");
-    // Its own runtime folder: the one-instance socket of another run must not answer.
-    QDir().mkpath(root + "/run");
-    QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", root + "/run");
-    // No mDNS daemon and no keyring reachable: the program must do without both.
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus");
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-session-bus");
-    env.remove("QT_QPA_PLATFORM");
-    return env;
-}
-
-QString program()
-{
-    return QCoreApplication::applicationDirPath() + "/../corvane-receiver";
-}
-
 } // namespace
 
 TEST_P(ReceiverProgram, StartsListensAndLogs)
 {
     QTemporaryDir home;
     const QString root = home.path();
-    QProcessEnvironment env = privateHome(root);
+    QProcessEnvironment env = test::receiverHome(root);
     if (!GetParam().desktop) {
         env.remove("DISPLAY");
     }
@@ -93,7 +58,7 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     receiver.setProcessEnvironment(env);
     // Its standard error is read: nothing may be written there for each event.
     receiver.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    receiver.start(program(), {});
+    receiver.start(test::receiverProgram(), {});
     ASSERT_TRUE(receiver.waitForStarted(10000));
 
     const QString logFile = root + "/state/CorvaneReceiver/CorvaneReceiver.log";
@@ -165,7 +130,7 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
     QProcess second;
     second.setProcessEnvironment(env);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(program(), {});
+    second.start(test::receiverProgram(), {});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -219,7 +184,7 @@ TEST(SingleInstance, TwoProgramStartsAtOnceLeaveExactlyOneRunning)
 {
     QTemporaryDir home;
     const QString root = home.path();
-    QProcessEnvironment env = privateHome(root);
+    QProcessEnvironment env = test::receiverHome(root);
     env.remove("DISPLAY");
 
     std::array<std::unique_ptr<QProcess>, 2> starts;
@@ -229,7 +194,7 @@ TEST(SingleInstance, TwoProgramStartsAtOnceLeaveExactlyOneRunning)
         start->setProcessChannelMode(QProcess::ForwardedChannels);
     }
     for (auto& start : starts)
-        start->start(program(), {});
+        start->start(test::receiverProgram(), {});
     for (auto& start : starts)
         ASSERT_TRUE(start->waitForStarted(10000));
 
@@ -253,4 +218,50 @@ TEST(SingleInstance, TwoProgramStartsAtOnceLeaveExactlyOneRunning)
     running->terminate();
     ASSERT_TRUE(running->waitForFinished(20000));
     EXPECT_EQ(running->exitCode(), 0);
+}
+
+// A second start while the first is stopped (SIGSTOP, as a hung program) cannot hand over: it says
+// so on standard error and ends with a failure within its wait, and never listens itself.
+TEST(SingleInstance, ASecondStartAgainstAStoppedFirstSaysSoAndFails)
+{
+    QTemporaryDir home;
+    const QString root = home.path();
+    QProcessEnvironment env = test::receiverHome(root);
+    env.remove("DISPLAY");
+    const QString logFile = test::receiverLog(root);
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(test::receiverProgram(), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("待ち受け開始")); }, 30000));
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(test::receiverProgram(), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    const bool ended = second.waitForFinished(int(std::chrono::milliseconds(SingleInstance::kPatience).count()) + 20000);
+    ::kill(pid_t(first.processId()), SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_LT(waited.elapsed(), std::chrono::milliseconds(SingleInstance::kPatience).count() + 5000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second.exitCode(), 0);
+    const QString errors = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(errors.contains(SingleInstance::kNoAnswer)) << errors.toStdString();
+    EXPECT_EQ(readAll(logFile).count(QStringLiteral("待ち受け開始")), 1) << readAll(logFile).toStdString();
+
+    // The first one, going on, is still the only one, and still answers.
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.setProcessChannelMode(QProcess::ForwardedChannels);
+    third.start(test::receiverProgram(), {});
+    ASSERT_TRUE(third.waitForFinished(60000));
+    EXPECT_EQ(third.exitCode(), 0);
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
 }
