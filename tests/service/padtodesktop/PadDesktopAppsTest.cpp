@@ -153,12 +153,19 @@ TEST_F(PadDesktopApps, QuitLeavesARefusingProgramWithoutWindowPidItsWindowAndSen
     ASSERT_FALSE(hasProperty(window, "_NET_WM_PID"));
     ASSERT_TRUE(hasProperty(window, "WM_COMMAND"));
     const pid_t pid = old.pids().at(0);
+    // A helper of the same application that shows no window: the one process to be signalled,
+    // once the window is known to be the other one's.
+    QProcess helper;
+    helper.start(CORVANE_TEST_WINDOW, {"--log", old.path, "--class", "Old", "--no-pid", "--no-window"});
+    ASSERT_TRUE(helper.waitForStarted());
+    const qint64 helperPid = helper.processId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return old.pids().size() == 2; }, 10000));
 
     press(*pad, "quit-old");
     // Asked as its close button would; it refuses (unsaved work) and must not be ended for it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !old.with("asked").isEmpty(); }, 10000));
-    QTest::qWait(300); // a signal sent along with the request would have been noted by now
-    EXPECT_TRUE(old.with("term").isEmpty());
+    EXPECT_TRUE(helper.waitForFinished(10000));
+    EXPECT_EQ(old.with("term"), QStringList{QString::number(helperPid) + " term"});
     EXPECT_TRUE(alive(pid));
     EXPECT_TRUE(contains(desktop.managed(), window));
 }
