@@ -164,7 +164,8 @@ TEST_F(PadDesktopApps, QuitLeavesARefusingProgramWithoutWindowPidItsWindowAndSen
     press(*pad, "quit-old");
     // Asked as its close button would; it refuses (unsaved work) and must not be ended for it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !old.with("asked").isEmpty(); }, 10000));
-    EXPECT_TRUE(helper.waitForFinished(10000));
+    // It may have ended while the request went round (waitForFinished is false then).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return helper.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(old.with("term"), QStringList{QString::number(helperPid) + " term"});
     EXPECT_TRUE(alive(pid));
     EXPECT_TRUE(contains(desktop.managed(), window));
