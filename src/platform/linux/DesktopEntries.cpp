@@ -319,16 +319,16 @@ std::string execProgram(std::string_view exec)
 bool isInterpreter(std::string_view program)
 {
     std::string name = lower(program.substr(program.rfind('/') + 1));
-    // "python3.11", "perl5.36", "ruby3.1", "lua5.4": a version after the name changes nothing.
+    // "python3.11", "perl5.36", "wine64", "lua5.4": a version after the name changes nothing.
     while (!name.empty() && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.' || name.back() == '-'))
         name.pop_back();
     static const std::set<std::string> runners = {
         "python", "pypy", "perl", "ruby", "node", "nodejs", "deno", "php", "lua", "luajit", "tclsh", "wish",
-        "java", "mono", "dotnet", "gjs", "cjs", "electron", "wine", "wine64", "proton", "flatpak", "r",
+        "java", "mono", "dotnet", "gjs", "cjs", "electron", "wine", "proton", "flatpak", "r",
         "env", "sh", "bash", "dash", "zsh", "ksh", "csh", "tcsh", "fish", "busybox", "xdg-open", "gio",
         "sudo", "pkexec", "nice", "ionice", "nohup", "setsid", "guile", "racket", "sbcl", "qmlscene",
     };
-    return runners.count(name) > 0 || runners.count(lower(program.substr(program.rfind('/') + 1))) > 0;
+    return runners.count(name) > 0;
 }
 
 const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries, const WindowIdentity& window)
