@@ -387,17 +387,20 @@ void ActionRunner::runSystem(const Action& a)
     }
     if (!a.system)
         return;
+    int key = -1;
     switch (*a.system) {
-    case SystemKey::volumeUp: injector_.postSystemKey(systemKeyNumber::volumeUp); break;
-    case SystemKey::volumeDown: injector_.postSystemKey(systemKeyNumber::volumeDown); break;
-    case SystemKey::mute: injector_.postSystemKey(systemKeyNumber::mute); break;
-    case SystemKey::playPause: injector_.postSystemKey(systemKeyNumber::playPause); break;
-    case SystemKey::next: injector_.postSystemKey(systemKeyNumber::next); break;
-    case SystemKey::previous: injector_.postSystemKey(systemKeyNumber::previous); break;
-    case SystemKey::brightnessUp: injector_.postSystemKey(systemKeyNumber::brightnessUp); break;
-    case SystemKey::brightnessDown: injector_.postSystemKey(systemKeyNumber::brightnessDown); break;
-    case SystemKey::unknown: break;
+    case SystemKey::volumeUp: key = systemKeyNumber::volumeUp; break;
+    case SystemKey::volumeDown: key = systemKeyNumber::volumeDown; break;
+    case SystemKey::mute: key = systemKeyNumber::mute; break;
+    case SystemKey::playPause: key = systemKeyNumber::playPause; break;
+    case SystemKey::next: key = systemKeyNumber::next; break;
+    case SystemKey::previous: key = systemKeyNumber::previous; break;
+    case SystemKey::brightnessUp: key = systemKeyNumber::brightnessUp; break;
+    case SystemKey::brightnessDown: key = systemKeyNumber::brightnessDown; break;
+    case SystemKey::unknown: return;
     }
+    if (!system_.systemKey(key))
+        injector_.postSystemKey(key);
 }
 
 void ActionRunner::runMidi(const PadConfig::MidiCC& m, bool hold)

@@ -2,6 +2,7 @@
 
 #include "control/EventInjector.h"
 #include "platform/Backlight.h"
+#include "platform/InputSink.h"
 #include "platform/LocalFiles.h"
 #include "platform/SystemAudio.h"
 #include "platform/Workspace.h"
@@ -48,11 +49,16 @@ SystemControl::SystemControl(SystemAudio& audio, Backlight& backlight, Workspace
     : audio_(audio), backlight_(backlight), workspace_(workspace), files_(files)
 {
     backlight_.onFault = [this](Backlight::Fault fault) { brightnessFailed(fault); };
+    workspace_.log = [this](const std::string& line) {
+        if (log)
+            log(line);
+    };
 }
 
 SystemControl::~SystemControl()
 {
     backlight_.onFault = nullptr;
+    workspace_.log = nullptr;
 }
 
 void SystemControl::brightnessFailed(Backlight::Fault fault)
@@ -116,6 +122,40 @@ void SystemControl::setDisplayBrightness(float level)
         backlight_.set(clampUnit(level));
     else
         brightnessFailed(Backlight::Fault::noDevice);
+}
+
+bool SystemControl::systemKey(int keyNumber)
+{
+    switch (keyNumber) {
+    case systemKeyNumber::volumeUp:
+    case systemKeyNumber::volumeDown: {
+        const bool up = keyNumber == systemKeyNumber::volumeUp;
+        if (auto volume = audio_.volume()) {
+            setSystemVolume(*volume + (up ? kKeyStep : -kKeyStep));
+            // As desktops do: turning the volume up makes it heard.
+            if (up && audio_.muted() == true)
+                audio_.setMuted(false);
+        }
+        return true;
+    }
+    case systemKeyNumber::mute:
+        if (auto muted = audio_.muted())
+            audio_.setMuted(!*muted);
+        return true;
+    case systemKeyNumber::brightnessUp:
+    case systemKeyNumber::brightnessDown: {
+        const bool up = keyNumber == systemKeyNumber::brightnessUp;
+        if (!backlight_.available()) {
+            brightnessFailed(Backlight::Fault::noDevice);
+            return true;
+        }
+        if (auto level = backlight_.level())
+            backlight_.set(clampUnit(*level + (up ? kKeyStep : -kKeyStep)));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void SystemControl::quitApp(const std::string& bundleId)

@@ -22,7 +22,8 @@ public:
     SystemControl(const SystemControl&) = delete;
     SystemControl& operator=(const SystemControl&) = delete;
 
-    // Activity lines: why brightness cannot be changed, once per process.
+    // Activity lines: why brightness cannot be changed (once per process), why an application
+    // was not started.
     std::function<void(const std::string&)> log;
 
     // Default output volume 0 to 1, absent when it cannot be read.
@@ -37,6 +38,13 @@ public:
     // Clamped to 0...1; nothing when brightness cannot be set, and the first time that happens
     // one activity line says why.
     void setDisplayBrightness(float level);
+
+    // Carries out a volume or brightness key (systemKeyNumber) itself: a step of kKeyStep up
+    // or down, or mute on and off. False for any other key, which is the desktop's to handle.
+    // Done here, not left to a media-key daemon, so the keys work on a desktop without one and
+    // never twice where one runs.
+    bool systemKey(int keyNumber);
+    static constexpr float kKeyStep = 0.05f;
 
     // Asks every running instance of the application to quit; nothing when none runs.
     void quitApp(const std::string& bundleId);

@@ -88,6 +88,11 @@ void PadServer::handle(PadEvent& event, Session& session)
     case Kind::text:
         dropped = injector_->type(event.text.value_or(std::string()), session.id);
         break;
+    case Kind::media:
+        // Volume keys are the program's own; the rest go to the desktop as keys.
+        if (event.media && !system_->systemKey(mediaKeyNumber(*event.media)))
+            injector_->handle(event, session.id);
+        break;
     default:
         injector_->handle(event, session.id);
         break;

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -16,6 +17,9 @@ public:
     virtual ~Backlight() = default;
     // Whether there is a device to set.
     virtual bool available() = 0;
+    // The brightness 0 to 1, the latest one set where it is still on its way; absent when not
+    // available or unreadable.
+    virtual std::optional<float> level() = 0;
     // `level` is 0 to 1. The change may be made later; when it cannot be made, `onFault` is told
     // (on the main thread, possibly after set() returned). Nothing happens when not available.
     virtual void set(float level) = 0;

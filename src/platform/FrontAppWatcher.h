@@ -22,8 +22,9 @@ public:
     // The application in front now, if any.
     virtual std::optional<RunningApp> frontmost() = 0;
     // From now on, `activated` is called on the main thread each time another application comes
-    // to the front (not for another window of the same application). Calling it again replaces
-    // the closure.
+    // to the front (not for another window of the same application), and with an empty
+    // RunningApp when none is in front any more (the active window closed). Calling it again
+    // replaces the closure.
     virtual void observe(std::function<void(const RunningApp&)> activated) = 0;
 };
 

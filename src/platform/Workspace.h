@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace corvane {
@@ -21,6 +22,9 @@ public:
     // Opens an http(s) address, or an absolute file or folder path, with the user's default
     // application for it.
     virtual bool open(const std::string& target) = 0;
+
+    // Activity lines: why an application was not started (set by the owner).
+    std::function<void(const std::string&)> log;
 };
 
 } // namespace corvane

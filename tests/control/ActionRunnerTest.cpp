@@ -137,8 +137,14 @@ class RecordingBacklight final : public Backlight {
 public:
     explicit RecordingBacklight(Recorder& r) : r_(r) {}
     bool available() override { return present; }
-    void set(float level) override { r_.calls.push_back("brightness " + number(level)); }
+    std::optional<float> level() override { return present ? std::optional<float>(current) : std::nullopt; }
+    void set(float level) override
+    {
+        r_.calls.push_back("brightness " + number(level));
+        current = level;
+    }
     bool present = true;
+    float current = 0.5f;
 
 private:
     Recorder& r_;
@@ -389,14 +395,15 @@ TEST_F(Runner, PressAndReleaseTableOverControlAndActionKinds)
         {"scroll right", mouse(M::scrollRight), {"scroll 0 -60 0"}, {}},
         {"unknown mouse operation with a percent", unknownMouseWithPercent, {}, {}},
         {"volume preset", preset(45), {"volume 0.45", "status {}"}, {}},
-        {"volume up key", systemKey(K::volumeUp), {"sys 0 down", "sys 0 up"}, {}},
-        {"volume down key", systemKey(K::volumeDown), {"sys 1 down", "sys 1 up"}, {}},
-        {"mute key", systemKey(K::mute), {"sys 7 down", "sys 7 up"}, {}},
+        // Volume and brightness keys are carried out here, never left to a media-key daemon.
+        {"volume up key", systemKey(K::volumeUp), {"volume 0.55"}, {}},
+        {"volume down key", systemKey(K::volumeDown), {"volume 0.45"}, {}},
+        {"mute key", systemKey(K::mute), {"muted true"}, {}},
         {"play key", systemKey(K::playPause), {"sys 16 down", "sys 16 up"}, {}},
         {"next key", systemKey(K::next), {"sys 17 down", "sys 17 up"}, {}},
         {"previous key", systemKey(K::previous), {"sys 18 down", "sys 18 up"}, {}},
-        {"brightness up key", systemKey(K::brightnessUp), {"sys 2 down", "sys 2 up"}, {}},
-        {"brightness down key", systemKey(K::brightnessDown), {"sys 3 down", "sys 3 up"}, {}},
+        {"brightness up key", systemKey(K::brightnessUp), {"brightness 0.55"}, {}},
+        {"brightness down key", systemKey(K::brightnessDown), {"brightness 0.45"}, {}},
         {"unknown system key", systemKey(K::unknown), {}, {}},
         {"system without anything", act(ActionKind::system), {}, {}},
         {"control change", midiAction(midiCC(2, 7)), {"midi b1 07 7f"}, {}},
@@ -415,6 +422,9 @@ TEST_F(Runner, PressAndReleaseTableOverControlAndActionKinds)
         for (auto kind : allCases<ControlKind>()) {
             SCOPED_TRACE(c.name + " on a " + std::string(rawValue(kind)));
             reset();
+            audio.level = 0.5f;
+            audio.isMuted = false;
+            backlight.current = 0.5f;
             rec.take();
             Control ctl = control(kind, c.action);
             runner->press(ctl, kPad);

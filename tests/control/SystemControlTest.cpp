@@ -1,5 +1,7 @@
 #include "control/SystemControl.h"
 
+#include "platform/InputSink.h"
+
 #include "support/FakeBacklight.h"
 #include "support/FakeLocalFiles.h"
 #include "support/FakeSystemAudio.h"
@@ -87,6 +89,57 @@ TEST_F(System, BrightnessThatCannotBeSetIsLoggedOnce)
             control.setDisplayBrightness(level);
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+TEST_F(System, VolumeAndBrightnessKeysAreCarriedOutHereAndOtherKeysAreNot)
+{
+    namespace key = systemKeyNumber;
+    struct Case {
+        const char* name;
+        int key;
+        float volume;
+        bool muted;
+        float brightness;
+        float volumeAfter;
+        bool mutedAfter;
+        float brightnessAfter;
+    };
+    const Case cases[] = {
+        {"up a step, heard again", key::volumeUp, 0.5f, true, 0.5f, 0.55f, false, 0.5f},
+        {"up stops at full", key::volumeUp, 0.98f, false, 0.5f, 1.0f, false, 0.5f},
+        {"down keeps it muted", key::volumeDown, 0.5f, true, 0.5f, 0.45f, true, 0.5f},
+        {"down stops at silence", key::volumeDown, 0.02f, false, 0.5f, 0.0f, false, 0.5f},
+        {"mute on", key::mute, 0.5f, false, 0.5f, 0.5f, true, 0.5f},
+        {"mute off", key::mute, 0.5f, true, 0.5f, 0.5f, false, 0.5f},
+        {"brighter", key::brightnessUp, 0.5f, false, 0.97f, 0.5f, false, 1.0f},
+        {"darker", key::brightnessDown, 0.5f, false, 0.3f, 0.5f, false, 0.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio.level = c.volume;
+        audio.isMuted = c.muted;
+        backlight.levels.clear();
+        backlight.start = c.brightness;
+        EXPECT_TRUE(system.systemKey(c.key));
+        EXPECT_FLOAT_EQ(audio.level, c.volumeAfter);
+        EXPECT_EQ(audio.isMuted, c.mutedAfter);
+        EXPECT_FLOAT_EQ(*backlight.level(), c.brightnessAfter);
+    }
+    // Play, pause, next and previous are the focused program's; nothing is touched here.
+    const int writes = audio.volumeWrites + audio.muteWrites;
+    for (int other : {key::playPause, key::next, key::previous, 42})
+        EXPECT_FALSE(system.systemKey(other)) << other;
+    EXPECT_EQ(audio.volumeWrites + audio.muteWrites, writes);
+
+    // Without an output or a backlight the keys do nothing, and are still not passed on.
+    audio.present = false;
+    backlight.present = false;
+    Calls lines;
+    system.log = [&](const std::string& line) { lines.push_back(line); };
+    for (int k : {key::volumeUp, key::volumeDown, key::mute, key::brightnessUp, key::brightnessDown})
+        EXPECT_TRUE(system.systemKey(k)) << k;
+    EXPECT_EQ(audio.volumeWrites + audio.muteWrites, writes);
+    EXPECT_EQ(lines, Calls{"明るさを変えられません: 画面のバックライトが見つかりません"});
 }
 
 TEST_F(System, ApplicationsOpenByIdThenByNameAndQuitById)

@@ -160,6 +160,9 @@ TEST_F(Dispatch, RawInputGoesToTheInjectorWithItsSummary)
     auto events = h.input.take();
     EXPECT_NE(std::find(events.begin(), events.end(), "text secret"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), "mod 56 up 0"), events.end()); // released
+    // The volume key is the program's own: the output a step louder, no key to the desktop.
+    EXPECT_FLOAT_EQ(h.audio.level, 0.55f);
+    EXPECT_EQ(std::find(events.begin(), events.end(), "sys 0 down"), events.end());
     EXPECT_TRUE(server().injector().heldModifiers().empty() ||
                 server().injector().heldModifiers().begin()->second.empty());
     for (const auto& line : h.logLines())

@@ -177,39 +177,59 @@ TEST(DesktopEntries, IdsComeFromPathsAndEarlierFoldersWin)
     EXPECT_EQ(entries[1].id, "kde4-kate");
 }
 
-TEST(DesktopEntries, WindowsMatchByClassThenIdThenProgram)
+TEST(DesktopEntries, AnEntryClaimsAWindowOnlyByItsOwnNames)
 {
-    auto entry = [](std::string id, std::string exec, std::string wmClass = {}) {
+    auto entry = [](std::string id, std::string exec, std::string wmClass = {}, bool noDisplay = false) {
         DesktopEntry e;
         e.id = std::move(id);
         e.name = e.id;
         e.exec = std::move(exec);
         e.startupWMClass = std::move(wmClass);
+        e.noDisplay = noDisplay;
         return e;
     };
     const std::vector<DesktopEntry> entries = {
+        // Debian's own entry for the interpreter: hidden, run in a terminal.
+        entry("python3.11", "/usr/bin/python3.11", {}, true),
         entry("code", "/usr/share/code/code --unity-launch %F", "Code"),
         entry("org.gnome.Nautilus", "nautilus --new-window %U"),
         entry("firefox-esr", "/usr/lib/firefox-esr/firefox-esr %u"),
         entry("obs", "env QT_QPA_PLATFORM=xcb obs"),
         entry("gimp", "gimp-2.10 %U"),
+        entry("pytool", "/usr/bin/python3 /opt/pytool/main.py", "PyTool"),
+        entry("idle", "env PYTHONPATH=/opt python3 -m idlelib"),
+        entry("winegame", "env WINEPREFIX=/home/u/.wine wine game.exe"),
+        entry("helper", "helper-bin", "Helper", true),
     };
     struct Case {
         WindowIdentity window;
-        std::string id; // empty: no match
+        std::string id; // empty: no entry claims it
     };
     const Case cases[] = {
-        {{"code", "Code", "code", "code"}, "code"},                     // StartupWMClass
-        {{"org.gnome.Nautilus", "Org.gnome.Nautilus", "", ""}, "org.gnome.Nautilus"}, // the id
-        {{"nautilus", "Nautilus", "", ""}, "org.gnome.Nautilus"},       // the id's last part
-        {{"Navigator", "firefox-esr", "", ""}, "firefox-esr"},          // the id, letter case ignored
-        {{"obs", "obs", "", ""}, "obs"},
-        {{"gimp-2.10", "Gimp-2.10", "gimp-2.10", "gimp-2.10"}, "gimp"}, // the Exec program
-        {{"xterm", "XTerm", "xterm", "xterm"}, ""},
-        {{"", "", "", ""}, ""},
+        {{"code", "Code", "code"}, "code"},                                  // StartupWMClass
+        {{"org.gnome.Nautilus", "Org.gnome.Nautilus", ""}, "org.gnome.Nautilus"}, // the id
+        {{"nautilus", "Nautilus", ""}, "org.gnome.Nautilus"},                // the id's last part
+        {{"Navigator", "firefox-esr", ""}, "firefox-esr"},                   // the id, letter case ignored
+        {{"obs", "obs", ""}, "obs"},
+        {{"gimp-2.10", "Gimp-2.10", "gimp-2.10"}, "gimp"},                   // the Exec program's name
+        {{"pytool", "PyTool", "python3.11"}, "pytool"},
+        // A program's process tells nothing: an interpreter runs many applications.
+        {{"mytool", "MyTool", "python3.11"}, ""},
+        {{"zzz", "Zzz", "gimp-2.10"}, ""},
+        // Nor does the interpreter's own name, nor an entry that menus do not show.
+        {{"python3", "python3", "python3.11"}, ""},
+        {{"python3.11", "Python3.11", "python3.11"}, ""},
+        {{"wine", "Wine", "wine64-preloader"}, ""},
+        {{"helper", "Helper", "helper-bin"}, ""},
+        {{"xterm", "XTerm", "xterm"}, ""},
+        {{"", "", ""}, ""},
     };
     for (const auto& c : cases) {
         const DesktopEntry* found = matchDesktopEntry(entries, c.window);
         EXPECT_EQ(found ? found->id : std::string(), c.id) << c.window.className;
     }
+    for (const char* runner : {"python3", "python3.11", "/usr/bin/perl", "sh", "env", "java", "wine", "wine64", "Python"})
+        EXPECT_TRUE(isInterpreter(runner)) << runner;
+    for (const char* program : {"gimp-2.10", "firefox-esr", "shotwell", "javaws-viewer", "", "3"})
+        EXPECT_FALSE(isInterpreter(program)) << program;
 }

@@ -288,3 +288,40 @@ TEST_F(Desktop, AddressesAndFilesGoToTheUsersDefaultApplications)
     EXPECT_FALSE(workspace.open("--help"));
     EXPECT_FALSE(workspace.open(""));
 }
+
+TEST_F(Desktop, ATerminalEntryOpensInTheDesktopsTerminalOrNotAtAll)
+{
+    // Only this folder on PATH: which terminals exist is up to the test.
+    const QString bin = dir.filePath("bin");
+    QDir(dir.path()).mkpath("bin");
+    ASSERT_TRUE(QFile::link(QFileInfo("/bin/sleep").canonicalFilePath(), bin + "/sleep")); // the script's own
+    env.set("PATH", bin.toUtf8());
+    entry("vim", "Name=Vim\nExec=" + app.toUtf8() + " --edit %F\nTerminal=true\n");
+    std::vector<std::string> lines;
+    workspace.log = [&](const std::string& line) { lines.push_back(line); };
+
+    // No terminal at all: nothing starts (its screen would go nowhere), and the log says why.
+    EXPECT_FALSE(workspace.openApplication("vim"));
+    EXPECT_EQ(lines, std::vector<std::string>{"端末が見つからないので開けません: Vim"});
+
+    // A desktop's own terminal runs it, each as it takes a command; the system's choice first.
+    struct Case {
+        const char* terminal;
+        QString args;
+    };
+    const Case cases[] = {
+        {"xterm", "-e " + app + " --edit"},
+        {"gnome-terminal", "-- " + app + " --edit"},
+        {"x-terminal-emulator", "-e " + app + " --edit"},
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        ASSERT_TRUE(QFile::link(app, bin + "/" + c.terminal));
+        EXPECT_TRUE(workspace.openApplication("vim"));
+        auto started = waitForLines("start ", ++count);
+        ASSERT_EQ(started.size(), count);
+        EXPECT_EQ(argsOf(started.back()), c.args);
+    }
+    EXPECT_EQ(lines.size(), 1u);
+}

@@ -28,6 +28,10 @@ TEST(SysfsBacklight, PrefersFirmwareThenPlatformThenRawAndScalesToTheDevice)
     }
     EXPECT_EQ(sys.brightness("intel_backlight"), "1\n");
     EXPECT_EQ(sys.brightness("acpi_video1"), "1\n");
+    // Read back from the device's own file, in its own scale.
+    EXPECT_FLOAT_EQ(backlight.level().value_or(-1), 0.01f);
+    sys.write("acpi_video0/brightness", "40\n"); // changed elsewhere (the desktop's own keys)
+    EXPECT_FLOAT_EQ(backlight.level().value_or(-1), 0.4f);
 
     FakeSysfs rawOnly;
     rawOnly.device("intel_backlight", "raw", "1200");
@@ -49,6 +53,7 @@ TEST(SysfsBacklight, WithoutADeviceNothingHappensAndTheAnswerStands)
     FakeSysfs sys;
     SysfsBacklight backlight(sys.root.path().toStdString());
     EXPECT_FALSE(backlight.available());
+    EXPECT_EQ(backlight.level(), std::nullopt);
     backlight.set(0.5f);
     // Decided once: a device appearing later is not taken up.
     sys.device("acpi_video0", "firmware", "100");

@@ -10,6 +10,12 @@ namespace corvane::test {
 class FakeBacklight final : public Backlight {
 public:
     bool available() override { return present; }
+    std::optional<float> level() override
+    {
+        if (!present)
+            return std::nullopt;
+        return levels.empty() ? start : levels.back();
+    }
     void set(float level) override
     {
         levels.push_back(level);
@@ -18,6 +24,7 @@ public:
     }
 
     bool present = true;
+    float start = 0.5f; // the level before any set
     std::optional<Fault> fails;
     std::vector<float> levels;
 };

@@ -58,6 +58,10 @@ struct PadServerHarness {
     ServiceAdvertiser* advertising = &advertiser;
     // Where injected input goes; the real XTest backend may stand in for the fake.
     InputSink* inputSink = &input;
+    // The desktop and the sound output; real backends may stand in for the fakes.
+    FrontAppWatcher* frontAppWatcher = &frontApps;
+    Workspace* workspaceBackend = &workspace;
+    SystemAudio* systemAudio = &audio;
     std::unique_ptr<PadServer> server;
 
     std::string logFile() const { return dir.path().toStdString() + "/state/CorvaneReceiver.log"; }
@@ -65,8 +69,8 @@ struct PadServerHarness {
 
     PadServer::Setup setup(std::uint16_t preferredPort = 0)
     {
-        return PadServer::Setup{defaults, time, time, wall, random, *advertising, hostInfo, interfaces, frontApps,
-            *inputSink, workspace, audio, backlight, secrets, midi, mackie, files, padSockets, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
+        return PadServer::Setup{defaults, time, time, wall, random, *advertising, hostInfo, interfaces, *frontAppWatcher,
+            *inputSink, *workspaceBackend, *systemAudio, backlight, secrets, midi, mackie, files, padSockets, configFile(), logFile(), {"en"}, kAppIdentifier, preferredPort};
     }
 
     // Port 0: the first listener already takes any free port.

@@ -316,6 +316,21 @@ std::string execProgram(std::string_view exec)
     return slash == std::string::npos ? program : program.substr(slash + 1);
 }
 
+bool isInterpreter(std::string_view program)
+{
+    std::string name = lower(program.substr(program.rfind('/') + 1));
+    // "python3.11", "perl5.36", "wine64", "lua5.4": a version after the name changes nothing.
+    while (!name.empty() && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.' || name.back() == '-'))
+        name.pop_back();
+    static const std::set<std::string> runners = {
+        "python", "pypy", "perl", "ruby", "node", "nodejs", "deno", "php", "lua", "luajit", "tclsh", "wish",
+        "java", "mono", "dotnet", "gjs", "cjs", "electron", "wine", "proton", "flatpak", "r",
+        "env", "sh", "bash", "dash", "zsh", "ksh", "csh", "tcsh", "fish", "busybox", "xdg-open", "gio",
+        "sudo", "pkexec", "nice", "ionice", "nohup", "setsid", "guile", "racket", "sbcl", "qmlscene",
+    };
+    return runners.count(name) > 0;
+}
+
 const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries, const WindowIdentity& window)
 {
     const std::string instance = lower(window.instance), className = lower(window.className);
@@ -323,20 +338,21 @@ const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries, 
         std::string l = lower(text);
         return !l.empty() && (l == className || l == instance);
     };
+    // A name the window shares with an interpreter (python3's "python3") tells nothing.
+    auto claims = [&](const std::string& text) { return isWindowName(text) && !isInterpreter(text); };
     for (const auto& entry : entries)
-        if (isWindowName(entry.startupWMClass))
+        if (!entry.noDisplay && isWindowName(entry.startupWMClass))
             return &entry;
     for (const auto& entry : entries) {
+        if (entry.noDisplay)
+            continue;
         auto dot = entry.id.rfind('.');
-        if (isWindowName(entry.id) || (dot != std::string::npos && isWindowName(entry.id.substr(dot + 1))))
+        if (claims(entry.id) || (dot != std::string::npos && claims(entry.id.substr(dot + 1))))
             return &entry;
     }
-    const std::string program = lower(window.program), argv0 = lower(window.argv0);
-    for (const auto& entry : entries) {
-        std::string exec = lower(execProgram(entry.exec));
-        if (!exec.empty() && (exec == program || exec == argv0 || exec == instance))
+    for (const auto& entry : entries)
+        if (!entry.noDisplay && claims(execProgram(entry.exec)))
             return &entry;
-    }
     return nullptr;
 }
 

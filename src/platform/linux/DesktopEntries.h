@@ -62,14 +62,19 @@ std::string execProgram(std::string_view exec);
 struct WindowIdentity {
     std::string instance;  // WM_CLASS instance name ("navigator")
     std::string className; // WM_CLASS class name ("firefox-esr")
-    std::string program;   // file name of the process's executable, empty when unknown
-    std::string argv0;     // file name of the process's first argument, empty when unknown
+    std::string program;   // file name of the process's executable, empty when unknown; only
+                           // shown, never matched (an interpreter runs many applications)
 };
 
-// The entry that best describes the window's application: its StartupWMClass equals the class
-// or instance, else its id (or the last part of a dotted id) equals the class or instance, else
-// its Exec program equals the process's program, first argument or instance; letter case is
-// ignored. Entries are tried in their order within each rule.
+// Whether a program name is an interpreter or runner (python3, perl, sh, env, java, wine …),
+// which starts many different applications and so names none of them.
+bool isInterpreter(std::string_view program);
+
+// The entry that claims the window: its StartupWMClass equals the class or instance, else its id
+// (or the last part of a dotted id) or its Exec program's name equals the class or instance;
+// letter case is ignored. Never through an interpreter's name, and never an entry that menus do
+// not show (NoDisplay). Entries are tried in their order within each rule; none when no entry
+// claims the window.
 const DesktopEntry* matchDesktopEntry(const std::vector<DesktopEntry>& entries, const WindowIdentity& window);
 
 } // namespace corvane

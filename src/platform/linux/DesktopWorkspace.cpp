@@ -53,7 +53,23 @@ bool windowOf(const X11Windows::Window& window, const DesktopEntry& entry, const
     return match && match->id == entry.id;
 }
 
-bool launch(const DesktopEntry& entry)
+// The desktop's terminal with the arguments before the command it runs: the one the system
+// chose (Debian's alternative, which takes "-e" and the command's words by policy), else the
+// first of the terminals desktops bring, each as it takes a command.
+std::optional<std::pair<std::string, QStringList>> findTerminal()
+{
+    static const std::pair<const char*, const char*> terminals[] = {
+        {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"}, {"xfce4-terminal", "-x"},
+        {"mate-terminal", "-x"}, {"terminator", "-x"}, {"alacritty", "-e"}, {"kitty", ""}, {"foot", ""},
+        {"urxvt", "-e"}, {"xterm", "-e"},
+    };
+    for (const auto& [name, option] : terminals)
+        if (auto path = findProgram(name))
+            return std::make_pair(*path, *option ? QStringList{QString::fromLatin1(option)} : QStringList{});
+    return std::nullopt;
+}
+
+bool launch(const DesktopEntry& entry, const std::function<void(const std::string&)>& log)
 {
     if (!launchable(entry))
         return false;
@@ -62,11 +78,15 @@ bool launch(const DesktopEntry& entry)
     QStringList args = toQt(cmd->argv, 1);
     QString exe = QString::fromStdString(*program);
     if (entry.terminal) {
-        if (auto terminal = findProgram("x-terminal-emulator")) {
-            args.prepend(exe);
-            args.prepend("-e");
-            exe = QString::fromStdString(*terminal);
+        // Started without one, its screen would go to our own output and its keys nowhere.
+        auto terminal = findTerminal();
+        if (!terminal) {
+            if (log)
+                log("端末が見つからないので開けません: " + entry.name);
+            return false;
         }
+        args = terminal->second + QStringList{exe} + args;
+        exe = QString::fromStdString(terminal->first);
     }
     QString dir = QString::fromStdString(entry.workingDirectory);
     return QProcess::startDetached(exe, args, QFileInfo(dir).isDir() ? dir : QString());
@@ -74,7 +94,8 @@ bool launch(const DesktopEntry& entry)
 
 // Brings the application's most recently used window forward through the window manager; starts
 // the application only when it has no window (or there is no window manager to ask).
-bool launchOrActivate(const DesktopEntry& entry, const std::vector<DesktopEntry>& entries)
+bool launchOrActivate(const DesktopEntry& entry, const std::vector<DesktopEntry>& entries,
+    const std::function<void(const std::string&)>& log)
 {
     X11Windows windows;
     if (windows.managerSupports("_NET_ACTIVE_WINDOW")) {
@@ -83,7 +104,7 @@ bool launchOrActivate(const DesktopEntry& entry, const std::vector<DesktopEntry>
             if (windowOf(*it, entry, entries))
                 return windows.activate(it->id);
     }
-    return launch(entry);
+    return launch(entry, log);
 }
 
 QString canonical(const QString& path)
@@ -166,6 +187,31 @@ bool runs(const Process& p, const QString& program, bool script, const std::vect
     return false;
 }
 
+std::string fileNameOf(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The processes that show the window: the one it names or the X server knows, and those whose
+// command line is the window's WM_COMMAND (a program may have been started by another name
+// for its first word, "xmessage" for "/usr/bin/xmessage").
+std::vector<pid_t> ownersOf(const WindowOwner& owner, const std::vector<Process>& processes)
+{
+    std::vector<pid_t> out;
+    if (owner.pid > 0)
+        out.push_back(owner.pid);
+    const auto& command = owner.command;
+    if (command.empty())
+        return out;
+    for (const auto& p : processes) {
+        if (p.pid == owner.pid || p.args.size() != command.size() || fileNameOf(p.args[0]) != fileNameOf(command[0]))
+            continue;
+        if (std::equal(command.begin() + 1, command.end(), p.args.begin() + 1))
+            out.push_back(p.pid);
+    }
+    return out;
+}
+
 } // namespace
 
 DesktopWorkspace::DesktopWorkspace(std::vector<std::string> languages) : languages_(std::move(languages)) {}
@@ -183,7 +229,7 @@ bool DesktopWorkspace::openApplication(const std::string& id)
 {
     auto entries = readDesktopEntries(applicationDirectories(), languages_);
     const DesktopEntry* entry = findEntry(id, entries);
-    return entry && launchable(*entry) && launchOrActivate(*entry, entries);
+    return entry && launchable(*entry) && launchOrActivate(*entry, entries, log);
 }
 
 bool DesktopWorkspace::openApplicationNamed(const std::string& name)
@@ -200,13 +246,13 @@ bool DesktopWorkspace::openApplicationNamed(const std::string& name)
     // Best first: the id, then a shown name in any language, then the program's file name.
     for (const DesktopEntry* e : candidates)
         if (same(e->id))
-            return launchOrActivate(*e, entries);
+            return launchOrActivate(*e, entries, log);
     for (const DesktopEntry* e : candidates)
         if (std::any_of(e->names.begin(), e->names.end(), same))
-            return launchOrActivate(*e, entries);
+            return launchOrActivate(*e, entries, log);
     for (const DesktopEntry* e : candidates)
         if (same(execProgram(e->exec)))
-            return launchOrActivate(*e, entries);
+            return launchOrActivate(*e, entries, log);
     return false;
 }
 
@@ -220,13 +266,22 @@ void DesktopWorkspace::quitApplication(const std::string& id)
     // Each window is asked to close, as its close button would: its program may ask about unsaved
     // work, and stays when the user says so.
     X11Windows windows;
+    const auto shown = windows.windows();
+    const auto processes = ownProcesses();
     std::set<pid_t> showing; // processes that show any window
-    for (const auto& w : windows.windows()) {
-        if (w.owner.pid > 0)
-            showing.insert(w.owner.pid);
-        if (windowOf(w, *entry, entries))
+    bool ownerUnknown = false; // a window of the application whose process cannot be told
+    for (const auto& w : shown) {
+        const std::vector<pid_t> owners = ownersOf(w.owner, processes);
+        showing.insert(owners.begin(), owners.end());
+        if (windowOf(w, *entry, entries)) {
             windows.close(w.id);
+            ownerUnknown = ownerUnknown || owners.empty();
+        }
     }
+    // Any of the application's processes may be the one showing that window and asking about
+    // unsaved work: none is signalled.
+    if (ownerUnknown)
+        return;
 
     auto cmd = DesktopCommand::of(*entry);
     std::vector<std::string> argv(cmd->argv.begin(), cmd->argv.begin() + static_cast<std::ptrdiff_t>(cmd->fixed));
@@ -240,7 +295,6 @@ void DesktopWorkspace::quitApplication(const std::string& id)
     bool script = isScript(program);
     std::vector<std::string> fixed(argv.begin() + 1, argv.end());
 
-    const auto processes = ownProcesses();
     std::map<pid_t, pid_t> parents;
     for (const auto& p : processes)
         parents[p.pid] = p.parent;

@@ -112,6 +112,22 @@ bool SysfsBacklight::available()
     return device().has_value();
 }
 
+std::optional<float> SysfsBacklight::level()
+{
+    const auto& d = device();
+    if (!d)
+        return std::nullopt;
+    // What logind has not written yet is what the file will say.
+    if (calling_)
+        return float(double(waiting_.value_or(sending_)) / double(d->maxBrightness));
+    const std::string text = readLine(d->brightnessFile);
+    long value = 0;
+    auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (err != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return float(std::min(double(value) / double(d->maxBrightness), 1.0));
+}
+
 void SysfsBacklight::set(float level)
 {
     const auto& d = device();
@@ -140,6 +156,7 @@ void SysfsBacklight::askLogind(std::uint32_t value)
         return;
     }
     calling_ = true;
+    sending_ = value;
     // "auto" is the caller's own session (or the user's graphical one).
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
         QStringLiteral("/org/freedesktop/login1/session/auto"), QStringLiteral("org.freedesktop.login1.Session"),

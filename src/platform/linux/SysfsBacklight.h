@@ -23,6 +23,7 @@ public:
     ~SysfsBacklight() override;
 
     bool available() override;
+    std::optional<float> level() override;
     void set(float level) override;
 
 private:
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<QObject> calls_; // parent of the call under way; gone with this object
     bool calling_ = false;
     std::optional<std::uint32_t> waiting_; // the level to send once the call under way is answered
+    std::uint32_t sending_ = 0; // the level of the call under way
 };
 
 } // namespace corvane

@@ -2,6 +2,8 @@
 
 #include "platform/linux/X11Windows.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -30,7 +32,7 @@ struct X11FrontAppWatcher::Impl {
     std::optional<std::pair<std::uint32_t, RunningApp>> last;
 
     std::vector<DesktopEntry> entries;
-    std::vector<qint64> entryStamps; // folder modification times the entries were read at
+    std::vector<std::pair<QString, qint64>> entryStamps; // folder times the entries were read at
     bool entriesRead = false;
 
     ~Impl()
@@ -54,10 +56,20 @@ struct X11FrontAppWatcher::Impl {
 
     void refreshEntries()
     {
-        std::vector<qint64> stamps;
+        // Every folder's time, subfolders too: an entry added to one (Wine writes its own) changes
+        // only that folder's time.
+        std::vector<std::pair<QString, qint64>> stamps;
         for (const auto& dir : directories) {
-            QFileInfo info(QString::fromStdString(dir));
-            stamps.push_back(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
+            const QString top = QString::fromStdString(dir);
+            QFileInfo info(top);
+            stamps.emplace_back(top, info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
+            if (!info.isDir())
+                continue;
+            QDirIterator it(top, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+            while (it.hasNext()) {
+                const QString sub = it.next();
+                stamps.emplace_back(sub, it.fileInfo().lastModified().toMSecsSinceEpoch());
+            }
         }
         if (entriesRead && stamps == entryStamps)
             return;
@@ -66,14 +78,15 @@ struct X11FrontAppWatcher::Impl {
         entriesRead = true;
     }
 
-    // The application of the active window, with its process id (0 when unknown).
+    // The application of the active window, with its process id (0 when unknown); an empty
+    // application when no window is active.
     std::optional<std::pair<std::uint32_t, RunningApp>> current()
     {
         if (!conn)
             return std::nullopt;
         auto window = cardinal(root, activeWindowAtom, XCB_ATOM_WINDOW);
         if (!window || *window == 0)
-            return std::nullopt;
+            return std::make_pair(0u, RunningApp{});
         const WindowOwner owner = windowOwner(conn, *window);
         const std::uint32_t pid = static_cast<std::uint32_t>(owner.pid);
         if (pid != 0 && pid == static_cast<std::uint32_t>(getpid()))
@@ -153,6 +166,8 @@ std::optional<RunningApp> X11FrontAppWatcher::frontmost()
     if (!now)
         return std::nullopt;
     d->last = now;
+    if (now->second == RunningApp{})
+        return std::nullopt;
     return now->second;
 }
 

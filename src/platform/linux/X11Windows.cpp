@@ -4,7 +4,10 @@
 
 #include <QtGlobal>
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -96,6 +99,58 @@ xcb_connection_t* connectDisplay(std::uint32_t* root)
     return conn;
 }
 
+namespace {
+
+// The process of the client that made the window, as the X server knows it; 0 for a remote
+// client or a server without XRes 1.2.
+pid_t clientPid(xcb_connection_t* conn, std::uint32_t window)
+{
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(conn, &xcb_res_id);
+    if (!res || !res->present)
+        return 0;
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_generic_error_t* error = nullptr;
+    xcb_res_query_client_ids_reply_t* reply =
+        xcb_res_query_client_ids_reply(conn, xcb_res_query_client_ids(conn, 1, &spec), &error);
+    free(error);
+    if (!reply)
+        return 0;
+    pid_t pid = 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1) {
+            pid = static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
+            break;
+        }
+    }
+    free(reply);
+    return pid > 0 ? pid : 0;
+}
+
+std::string hostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+// NUL-separated strings, the last NUL optional.
+std::vector<std::string> nulSeparated(const std::string& bytes)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\0', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        out.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
 WindowOwner windowOwner(xcb_connection_t* conn, std::uint32_t window)
 {
     WindowOwner owner;
@@ -108,15 +163,21 @@ WindowOwner windowOwner(xcb_connection_t* conn, std::uint32_t window)
             owner.identity.className = rest.substr(0, rest.find('\0'));
         }
     }
-    owner.pid = static_cast<pid_t>(cardinal(conn, window, internAtom(conn, "_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0));
-    if (owner.pid > 0) {
-        const ProcessImage image = processImage(owner.pid);
-        owner.identity.program = fileName(image.exe);
-        if (!image.args.empty())
-            owner.identity.argv0 = fileName(image.args.front());
-    } else {
-        owner.pid = 0;
+    // A window of another computer (ssh -X) names processes that are not ours.
+    const auto machine = windowProperty(conn, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING);
+    auto shortName = [](const std::string& host) { return host.substr(0, host.find('.')); };
+    const auto machineName = machine ? nulSeparated(*machine) : std::vector<std::string>{};
+    const bool local = !machine || (machineName.size() == 1 && shortName(machineName[0]) == shortName(hostName()));
+    if (local) {
+        owner.pid = static_cast<pid_t>(cardinal(conn, window, internAtom(conn, "_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0));
+        if (machine)
+            if (auto command = windowProperty(conn, window, XCB_ATOM_WM_COMMAND, XCB_ATOM_STRING))
+                owner.command = nulSeparated(*command);
     }
+    if (owner.pid <= 0)
+        owner.pid = clientPid(conn, window);
+    if (owner.pid > 0)
+        owner.identity.program = fileName(processImage(owner.pid).exe);
     return owner;
 }
 

@@ -16,11 +16,14 @@ typedef struct xcb_connection_t xcb_connection_t;
 
 namespace corvane {
 
-// What a window tells about its application: WM_CLASS, and through _NET_WM_PID its process's
-// program (0 and empty when it does not say).
+// What a window tells about its application: WM_CLASS, and the process that shows it: by
+// _NET_WM_PID, else by the X server's record of the client that made it (XRes, local clients
+// only); 0 when neither says. Many older toolkits set no _NET_WM_PID but WM_COMMAND, the command
+// line that started them, kept in `command` when WM_CLIENT_MACHINE names this computer.
 struct WindowOwner {
     WindowIdentity identity;
     pid_t pid = 0;
+    std::vector<std::string> command;
 };
 
 // A connection to $DISPLAY and its screen's root window; none without a display (or when it cannot

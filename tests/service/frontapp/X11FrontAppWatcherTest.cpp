@@ -83,13 +83,13 @@ void writeEntry(const QString& path, const std::string& text)
 TEST(X11FrontAppWatcher, ReportsApplicationSwitchesMatchedToDesktopEntries)
 {
     QTemporaryDir data;
-    QDir().mkpath(data.path() + "/applications");
+    QDir().mkpath(data.path() + "/applications/wine/Programs"); // filled later
     writeEntry(data.path() + "/applications/org.example.Sleeper.desktop",
         "[Desktop Entry]\nType=Application\nName=Sleeper\nName[ja]=スリーパー\nExec=sleep 1000\n");
     writeEntry(data.path() + "/applications/viewer.desktop",
         "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer-bin %f\nStartupWMClass=ViewerClass\n");
 
-    // A real process whose executable is "sleep", for the match by program.
+    // A real process whose executable is "sleep", so that its windows name it.
     QProcess sleeper;
     sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(sleeper.waitForStarted());
@@ -97,11 +97,15 @@ TEST(X11FrontAppWatcher, ReportsApplicationSwitchesMatchedToDesktopEntries)
     const auto ownPid = static_cast<std::uint32_t>(QCoreApplication::applicationPid());
 
     FakeWindowManager wm;
-    xcb_window_t viewer = wm.window("viewer", "ViewerClass", 0);
-    xcb_window_t sleepy = wm.window("zzz", "Zzz", sleeperPid);
-    xcb_window_t sleepy2 = wm.window("zzz", "Zzz", sleeperPid);
+    // Every window names a process other than this one: the X server knows this process made
+    // them, and would report them as the receiver's own.
+    xcb_window_t viewer = wm.window("viewer", "ViewerClass", sleeperPid);
+    // Claimed by the Exec program's name (only as a class or instance, never by the process).
+    xcb_window_t sleepy = wm.window("sleep", "Sleep", sleeperPid);
+    xcb_window_t sleepy2 = wm.window("sleep", "Sleep", sleeperPid);
+    xcb_window_t zzz = wm.window("zzz", "Zzz", sleeperPid);
     xcb_window_t own = wm.window("corvane-receiver", "corvane-receiver", ownPid);
-    xcb_window_t mystery = wm.window("mystery", "Mystery", 0);
+    xcb_window_t mystery = wm.window("mystery", "Mystery", sleeperPid);
     wm.activate(viewer);
 
     X11FrontAppWatcher watcher({"ja-JP"}, "jp.brenmoor.corvane.receiver.test",
@@ -127,8 +131,21 @@ TEST(X11FrontAppWatcher, ReportsApplicationSwitchesMatchedToDesktopEntries)
     EXPECT_EQ(seen.back(), (RunningApp{std::nullopt, "Mystery"}));
     ASSERT_TRUE(switchTo(viewer, 4));
     EXPECT_EQ(seen.back(), (RunningApp{"viewer", "Viewer"}));
-    ASSERT_TRUE(switchTo(0, 4)); // no active window: nothing to report
+    // Another window of the same process is not the entry's: it is known by its class alone.
+    ASSERT_TRUE(switchTo(zzz, 5));
+    EXPECT_EQ(seen.back(), (RunningApp{std::nullopt, "Zzz"}));
+    // The active window closed and none took its place: no application is in front.
+    ASSERT_TRUE(switchTo(0, 6));
+    EXPECT_EQ(seen.back(), RunningApp{});
     EXPECT_EQ(watcher.frontmost(), std::nullopt);
+
+    // An entry that appears in a subfolder (Wine writes into its own) is found the next time a
+    // window comes to the front, although the top folder did not change.
+    writeEntry(data.path() + "/applications/wine/Programs/Game.desktop",
+        "[Desktop Entry]\nType=Application\nName=Game\nExec=env WINEPREFIX=/x wine game.exe\nStartupWMClass=game.exe\n");
+    xcb_window_t game = wm.window("game.exe", "game.exe", sleeperPid);
+    ASSERT_TRUE(switchTo(game, 7));
+    EXPECT_EQ(seen.back(), (RunningApp{"wine-Programs-Game", "Game"}));
 
     sleeper.kill();
     sleeper.waitForFinished();

@@ -116,6 +116,8 @@ TEST_F(LogindBacklight, AFileThisUserMayNotWriteIsSetThroughLogind)
     system.setDisplayBrightness(0.25f);
     system.setDisplayBrightness(0.5f);
     system.setDisplayBrightness(1.5f);
+    // Still on its way, the latest level is the one a brightness key steps from.
+    EXPECT_FLOAT_EQ(backlight.level().value_or(-1), 1.0f);
     EXPECT_TRUE(QTest::qWaitFor([] { return brightnessCalls().size() == 2; }, 10000));
     QTest::qWait(200); // nothing more may follow
     EXPECT_EQ(brightnessCalls(), (Calls{"backlight intel_backlight 300", "backlight intel_backlight 1200"}));

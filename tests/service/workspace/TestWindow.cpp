@@ -1,8 +1,10 @@
 // A program for the window tests, started through a desktop entry:
-//   corvane-test-window --log FILE [--class NAME] [--no-window] [anything]
+//   corvane-test-window --log FILE [--class NAME] [--no-window] [--no-pid] [anything]
 // Appends what happens to it to FILE, one line each, after its process id: "start", "window ID"
 // once its window is shown, "asked" for each WM_DELETE_WINDOW (it stays open, as a program asking
 // "save changes?" would), "term" on SIGTERM (then it ends). With --no-window it shows no window.
+// With --no-pid its window names no _NET_WM_PID, only WM_CLIENT_MACHINE and WM_COMMAND, as Xt
+// programs (xmessage) and many older toolkits do.
 #include <xcb/xcb.h>
 
 #include <csignal>
@@ -43,7 +45,7 @@ xcb_atom_t atom(xcb_connection_t* conn, const char* name)
 int main(int argc, char** argv)
 {
     std::string log, className = "CorvaneTestWindow";
-    bool window = true;
+    bool window = true, pid = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--log" && i + 1 < argc)
@@ -52,6 +54,8 @@ int main(int argc, char** argv)
             className = argv[++i];
         else if (arg == "--no-window")
             window = false;
+        else if (arg == "--no-pid")
+            pid = false;
     }
     logFd = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (logFd < 0)
@@ -81,8 +85,20 @@ int main(int argc, char** argv)
         std::uint32_t(wmClass.size()), wmClass.data());
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
         std::uint32_t(className.size()), className.data());
-    std::uint32_t pid = std::uint32_t(getpid());
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, atom(conn, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (pid) {
+        std::uint32_t self = std::uint32_t(getpid());
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, atom(conn, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &self);
+    } else {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+            std::uint32_t(strlen(host)), host);
+        std::string command;
+        for (int i = 0; i < argc; ++i)
+            command += std::string(argv[i]) + '\0';
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_COMMAND, XCB_ATOM_STRING, 8,
+            std::uint32_t(command.size()), command.data());
+    }
     xcb_atom_t protocols = atom(conn, "WM_PROTOCOLS");
     xcb_atom_t deleteWindow = atom(conn, "WM_DELETE_WINDOW");
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
