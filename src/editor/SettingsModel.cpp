@@ -939,14 +939,15 @@ std::optional<GridSpan> SettingsModel::controlSize(const std::string& id, Device
     return placement ? std::optional(grid::spanOf(*placement)) : std::nullopt;
 }
 
-void SettingsModel::setControlSize(const std::string& id, std::int64_t w, std::int64_t h)
+bool SettingsModel::setControlSize(const std::string& id, std::int64_t w, std::int64_t h)
 {
     const auto* page = currentPage();
     if (!page)
-        return;
-    for (auto device : grid::kEditedClasses) {
-        page = currentPage();
-        Layout layout = grid::effectiveLayout(device, page->controls, page->layouts);
+        return false;
+    // Every class is worked out before any is stored: a size one class cannot take is refused on
+    // all of them, so the classes never disagree about a control the user saw refused.
+    std::vector<std::pair<DeviceClass, Layout>> resizedLayouts;
+    for (const auto& [device, layout] : currentLayouts(*page)) {
         const auto* placement = grid::placementOf(layout, id);
         if (!placement)
             continue;
@@ -956,15 +957,19 @@ void SettingsModel::setControlSize(const std::string& id, std::int64_t w, std::i
             for (const auto& p : layout.placements)
                 if (p.controlId != id)
                     others.push_back(p);
-            auto free = grid::firstFreeRegion(layout.columns, layout.rows, others, w, h);
-            if (!free)
-                continue;
-            resized = grid::placeAndPush(layout, id, free->x, free->y, w, h);
-            if (!resized)
-                continue;
+            if (auto free = grid::firstFreeRegion(layout.columns, layout.rows, others, w, h))
+                resized = grid::placeAndPush(layout, id, free->x, free->y, w, h);
         }
-        updateLayout(device, [&](Layout& l) { l = std::move(*resized); });
+        if (!resized)
+            return false;
+        resizedLayouts.emplace_back(device, std::move(*resized));
     }
+    // Not placed on any grid (a folder's child): there is no cell to give a span to.
+    if (resizedLayouts.empty())
+        return false;
+    for (auto& [device, resized] : resizedLayouts)
+        updateLayout(device, [&](Layout& l) { l = std::move(resized); });
+    return true;
 }
 
 } // namespace corvane

@@ -200,7 +200,9 @@ public:
     // A control moved among the open folder's children, or a new one put at the cell's index.
     bool dropIntoFolder(const DragPayload& payload, std::int64_t index);
     std::optional<GridSpan> controlSize(const std::string& id, DeviceClass device) const;
-    void setControlSize(const std::string& id, std::int64_t w, std::int64_t h);
+    // The span on every class where the control is placed; false, with nothing changed, when one
+    // of them has no room for it or it is placed nowhere.
+    bool setControlSize(const std::string& id, std::int64_t w, std::int64_t h);
     // A fresh control for a toolbox item id: built-in item, then "lib:" reference, then
     // "custom:" tool.
     std::optional<Control> resolveItem(const std::string& itemId) const;

@@ -1,5 +1,7 @@
 #include "toolbox/KnobFunction.h"
 
+#include "toolbox/TargetChange.h"
+
 #include <algorithm>
 
 namespace corvane {
@@ -56,22 +58,27 @@ std::optional<KnobFunction> knobFunctionFromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-KnobFunction currentKnobFunction(const PadConfig::Control& control)
+KnobFunction knobFunctionOf(const std::optional<PadConfig::ValueTarget>& target)
 {
-    if (!control.target)
+    if (!target)
         return KnobFunction::shortcuts;
-    switch (control.target->kind) {
+    switch (target->kind) {
     case Target::Kind::systemVolume: return KnobFunction::volume;
     case Target::Kind::obsInputVolume: return KnobFunction::obs;
     case Target::Kind::brightness: return KnobFunction::brightness;
     case Target::Kind::mcuFader: return KnobFunction::daw;
     case Target::Kind::scroll:
-        return control.target->input == std::optional<std::string>("horizontal") ? KnobFunction::scrollH
-                                                                                  : KnobFunction::scrollV;
+        return target->input == std::optional<std::string>("horizontal") ? KnobFunction::scrollH
+                                                                          : KnobFunction::scrollV;
     case Target::Kind::midiCC: return KnobFunction::midi;
     case Target::Kind::unknown: return KnobFunction::shortcuts;
     }
     return KnobFunction::shortcuts;
+}
+
+KnobFunction currentKnobFunction(const PadConfig::Control& control)
+{
+    return knobFunctionOf(control.target);
 }
 
 void chooseKnobFunction(PadConfig::Control& control, KnobFunction function)
@@ -114,6 +121,19 @@ void chooseKnobFunction(PadConfig::Control& control, KnobFunction function)
     }
 }
 
+void fitStatusKey(PadConfig::Control& control)
+{
+    switch (currentKnobFunction(control)) {
+    case KnobFunction::volume: control.statusKey = "system.volume"; break;
+    case KnobFunction::daw: control.statusKey = stripStatusKey(stripOf(control.target)); break;
+    default:
+        if (control.statusKey &&
+            (*control.statusKey == "system.volume" || control.statusKey->rfind("mcu.fader.", 0) == 0))
+            control.statusKey.reset();
+        break;
+    }
+}
+
 void applyKnobFunction(PadConfig::Control& control, KnobFunction function)
 {
     auto target = [](Target::Kind kind) {
@@ -145,15 +165,7 @@ void applyKnobFunction(PadConfig::Control& control, KnobFunction function)
         break;
     }
     control.target = std::move(next);
-
-    if (function == KnobFunction::volume) {
-        control.statusKey = "system.volume";
-    } else if (function == KnobFunction::daw) {
-        control.statusKey = "mcu.fader.1";
-    } else if (control.statusKey &&
-               (*control.statusKey == "system.volume" || control.statusKey->rfind("mcu.fader.", 0) == 0)) {
-        control.statusKey.reset();
-    }
+    fitStatusKey(control);
 
     if (function == KnobFunction::shortcuts && !control.increase && !control.decrease) {
         control.increase = shortcut(24); // ⌘=

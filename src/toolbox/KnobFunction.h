@@ -22,7 +22,8 @@ std::string knobFunctionRawValue(KnobFunction function);
 // Exactly the eight case names; anything else gives none.
 std::optional<KnobFunction> knobFunctionFromRawValue(std::string_view text);
 
-// The function shown for a control.
+// The function shown for a control, which its target decides.
+KnobFunction knobFunctionOf(const std::optional<PadConfig::ValueTarget>& target);
 KnobFunction currentKnobFunction(const PadConfig::Control& control);
 
 // Rewrites the control for the function: the new target replaces the old one whole; the status
@@ -30,6 +31,11 @@ KnobFunction currentKnobFunction(const PadConfig::Control& control);
 // control that no longer drives the volume or a strip must not show its level on the pad);
 // shortcuts fill both step actions with ⌘= / ⌘- when neither is set.
 void applyKnobFunction(PadConfig::Control& control, KnobFunction function);
+
+// The status key that goes with the control's target: the volume's, the strip's of a DAW fader;
+// for any other target a volume or strip key left from a former function is dropped (the pad
+// would show that level on a control that no longer drives it). Other keys stay.
+void fitStatusKey(PadConfig::Control& control);
 
 // A choice in the picker "機能": another function is applied; the function shown already keeps
 // every setting it has (strip, input, MIDI numbers, step actions) and only gains what it lacks

@@ -4,6 +4,8 @@
 #include "model/Uuid.h"
 #include "toolbox/Palette.h"
 
+#include <algorithm>
+
 namespace corvane::PaletteRules {
 
 std::vector<std::string> initiallyOpen()
@@ -183,8 +185,16 @@ bool deleteEntry(const ToolEntry& entry, ToolboxCustom& custom)
 PadConfig::Control initialControl(const ToolEntry& entry, const std::vector<std::string>& scenes,
     const ShortcutCatalog& catalog, const ToolboxCustom& custom)
 {
-    if (auto item = Palette::item(entry.id, scenes))
-        return item->make();
+    if (auto item = Palette::item(entry.id, scenes)) {
+        PadConfig::Control control = item->make();
+        // A DAW fader is titled by its strip number, which names no tool: as the tool's name it
+        // would leave a row reading "1". The tool starts with the row's name instead.
+        const bool onlyDigits = !control.title.empty() &&
+            std::all_of(control.title.begin(), control.title.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (onlyDigits)
+            control.title = entry.title;
+        return control;
+    }
     if (auto control = catalog.controlForRef(entry.id))
         return *control;
     if (auto control = custom.controlForRef(entry.id))

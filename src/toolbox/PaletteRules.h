@@ -77,7 +77,8 @@ bool resetGroup(const PaletteGroup& group, ToolboxCustom& custom);
 bool deleteEntry(const ToolEntry& entry, ToolboxCustom& custom);
 
 // The control the tool editor starts from: the catalogue item's, the shortcut's, the custom
-// tool's (fresh ids in each case), else a plain button with the row's title.
+// tool's (fresh ids in each case), else a plain button with the row's title. A catalogue control
+// titled by a bare number (a DAW strip) takes the row's title.
 PadConfig::Control initialControl(const ToolEntry& entry, const std::vector<std::string>& scenes,
     const ShortcutCatalog& catalog, const ToolboxCustom& custom);
 

@@ -1635,8 +1635,20 @@ TEST_F(SettingsModelTest, SizesChangeOnEveryClassWhereTheControlIsPlaced)
                 p.w = 0;
     });
     EXPECT_EQ(m.controlSize("F", DC::phonePortrait), (GridSpan{1, 1}));
+
+    // A class with no room refuses the size for all: no other class takes it meanwhile.
+    m.updateLayout(DC::padPortrait, [](PadConfig::Layout& l) { grid::setGridSize(l, 1, 1); });
+    ASSERT_TRUE(placement(DC::padPortrait, "B1"));
+    const PadConfig before = m.draft();
+    m.setDirty(false);
+    EXPECT_FALSE(m.setControlSize("B1", 1, 2));
+    EXPECT_EQ(m.draft(), before);
+    EXPECT_FALSE(m.dirty());
+    EXPECT_FALSE(m.setControlSize("nowhere", 1, 2)); // placed on no class
+
     m.setPageId(std::nullopt);
     EXPECT_EQ(m.controlSize("F", DC::phonePortrait), std::nullopt);
+    EXPECT_FALSE(m.setControlSize("F", 1, 2));
 }
 
 } // namespace

@@ -332,10 +332,29 @@ TEST_F(CanvasViewTest, TheNoticeShowsInACapsuleUntilTheModelClearsIt)
     EXPECT_TRUE(capsule.isVisible());
     EXPECT_EQ(capsule.text(), QStringLiteral("「<b>Fold</b>」を削除しました（⌘Z で取り消し）"));
     EXPECT_EQ(capsule.textFormat(), Qt::PlainText);
-    EXPECT_EQ(capsule.y(), 10);
+    // It covers nothing: not the device frame at any size of the canvas, nor (below) the open
+    // folder's header.
+    auto within = [&](const QWidget& w) { return QRect(w.mapTo(view.get(), QPoint(0, 0)), w.size()); };
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    };
+    for (QSize size : {QSize(720, 520), QSize(460, 320), QSize(1280, 360), QSize(400, 900)}) {
+        view->resize(size);
+        settle();
+        EXPECT_GT(capsule.height(), 0);
+        EXPECT_FALSE(within(capsule).intersects(within(view->frame()))) << size.width() << "x" << size.height();
+    }
     h.time.advance(1s);
     ASSERT_TRUE(model->undoRemove());
     EXPECT_EQ(capsule.text(), QStringLiteral("「<b>Fold</b>」を戻しました")); // replaced at once
+    model->openFolder("F");
+    settle();
+    EXPECT_TRUE(capsule.isVisible());
+    EXPECT_FALSE(within(capsule).intersects(within(view->backButton())));
+    EXPECT_FALSE(within(capsule).intersects(within(view->folderTitle())));
+    model->setFolderPath({});
     h.time.advance(3s);
     EXPECT_EQ(model->notice(), std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(!capsule.isVisible(), 5000); // after its fade

@@ -119,6 +119,50 @@ TEST(ImageCropView, AFinePatternShrinksToAnEvenGrey)
     }
 }
 
+// A one-pixel checker stored in the formats a picture file comes in, read as the editor reads
+// files: each one shrinks by averaging, whatever format it decodes to.
+TEST(ImageCropView, PicturesOfEveryFormatShrinkToAnEvenGrey)
+{
+    QImage checker(1024, 1024, QImage::Format_RGB32);
+    for (int y = 0; y < checker.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(checker.scanLine(y));
+        for (int x = 0; x < checker.width(); ++x)
+            line[x] = (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QImage::Format stored;
+        QImage::Format read; // what the file decodes to
+    } files[] = {
+        {"1-bit", QImage::Format_Mono, QImage::Format_Mono},
+        {"indexed", QImage::Format_Indexed8, QImage::Format_Indexed8},
+        {"grey", QImage::Format_Grayscale8, QImage::Format_Grayscale8},
+        {"grey 16-bit", QImage::Format_Grayscale16, QImage::Format_Grayscale16},
+        {"RGBA 16-bit", QImage::Format_RGBA64, QImage::Format_RGBA64},
+    };
+    for (const auto& file : files) {
+        const QString path = dir.filePath(QString::fromUtf8(file.name) + ".png");
+        ASSERT_TRUE(checker.convertToFormat(file.stored, Qt::ThresholdDither).save(path, "PNG")) << file.name;
+        const PictureFile::Result loaded = PictureFile::load(path);
+        ASSERT_TRUE(loaded.image) << file.name;
+        EXPECT_EQ(loaded.image->format(), file.read) << file.name;
+
+        const QImage square = decoded(ImageCropView::renderPNG(*loaded.image, 1, {0, 0}));
+        ASSERT_EQ(square.size(), QSize(256, 256)) << file.name;
+        const auto [mean, deviation] = greyLevel(square, square.rect());
+        EXPECT_NEAR(mean, 127.5, 6) << file.name;
+        EXPECT_LT(deviation, 10) << file.name;
+
+        ImageCropView view(*loaded.image, QString(), {});
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const auto [shownMean, shownDeviation] = greyLevel(view.cropBox().grab().toImage(), QRect(60, 60, 140, 140));
+        EXPECT_NEAR(shownMean, 127.5, 6) << file.name;
+        EXPECT_LT(shownDeviation, 10) << file.name;
+    }
+}
+
 TEST(ImageCropView, OnlyRealTransparencyKeepsAnAlphaChannel)
 {
     // Opaque pictures, also one whose format could hold alpha: three channels.

@@ -270,6 +270,67 @@ TEST_F(InspectorViewTest, SizeSegmentsResizeThroughTheModel)
     EXPECT_EQ(segmentTexts(), (QStringList{"縦 2 マス", "縦 3 マス"}));
 }
 
+// A size refused on one class is refused on all: the user heard it refused, so no other class
+// may have taken it behind the segments' back.
+TEST_F(InspectorViewTest, ARefusedSizeChangesNoDeviceClass)
+{
+    using DC = PadConfig::DeviceClass;
+    using P = PadConfig::Placement;
+    // Landscape tablet 6×3, full: the dial at (3,2) has neighbours all round and no free row.
+    page.model->setDevice(DC::padLandscape);
+    page.model->updateLayout(DC::padLandscape, [](PadConfig::Layout& l) {
+        l = PadConfig::Layout{DC::padLandscape, 6, 3, {}};
+        for (std::int64_t y = 0; y < 3; ++y)
+            for (std::int64_t x = 0; x < 6; ++x)
+                l.placements.push_back(P{x == 3 && y == 2 ? "dial" : "cell-" + std::to_string(y * 6 + x), x, y});
+    });
+    // Portrait tablet: the dial at (1,3) with neighbours it would push aside.
+    page.model->updateLayout(DC::padPortrait, [](PadConfig::Layout& l) {
+        l = PadConfig::Layout{DC::padPortrait, 4, 6, {P{"btn-new", 0, 3}, P{"dial", 1, 3}, P{"btn-key", 2, 3}, P{"toggle", 3, 3}}};
+    });
+    select("dial");
+    const PadConfig before = page.model->draft();
+    page.model->setDirty(false);
+    ASSERT_EQ(segmentTexts(), (QStringList{"*横 1 マス", "横 2 マス", "横 3 マス"}));
+
+    QTest::mouseClick(inspector().sizeSegments()[2], Qt::LeftButton);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(segmentTexts(), (QStringList{"*横 1 マス", "横 2 マス", "横 3 マス"}));
+    EXPECT_EQ(page.model->draft(), before);
+    EXPECT_FALSE(page.model->dirty());
+    EXPECT_EQ(page.model->controlSize("dial", DC::padPortrait), (GridSpan{1, 1}));
+
+    // With room on every class the same click resizes it everywhere.
+    page.model->updateLayout(DC::padLandscape, [](PadConfig::Layout& l) { grid::setGridSize(l, 6, 4); });
+    QTest::mouseClick(inspector().sizeSegments()[2], Qt::LeftButton);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(segmentTexts(), (QStringList{"横 1 マス", "横 2 マス", "*横 3 マス"}));
+    EXPECT_EQ(page.model->controlSize("dial", DC::padLandscape), (GridSpan{3, 1}));
+    EXPECT_EQ(page.model->controlSize("dial", DC::padPortrait), (GridSpan{3, 1}));
+}
+
+// A folder's children take one cell each and have no layout: a size is refused out loud, and
+// nothing is stored.
+TEST_F(InspectorViewTest, SizesOfAControlInAFolderAreRefusedOutLoud)
+{
+    ASSERT_TRUE(page.model->updateControlAt(*page.model->refOnCurrentPage("folder"), [](Control& folder) {
+        Control fader("inner-fader");
+        fader.kind = PadConfig::ControlKind::fader;
+        fader.title = "中のフェーダー";
+        folder.children->push_back(fader);
+    }));
+    page.model->openFolder("folder");
+    select("inner-fader");
+    const PadConfig before = page.model->draft();
+    page.model->setDirty(false);
+    ASSERT_EQ(segmentTexts(), (QStringList{"*縦 2 マス", "縦 3 マス"}));
+    QTest::mouseClick(inspector().sizeSegments()[1], Qt::LeftButton);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(segmentTexts(), (QStringList{"*縦 2 マス", "縦 3 マス"}));
+    EXPECT_EQ(page.model->draft(), before);
+    EXPECT_FALSE(page.model->dirty());
+}
+
 TEST_F(InspectorViewTest, DeletingAFolderChildAndUndoingReselectsIt)
 {
     select("child");

@@ -54,7 +54,7 @@ struct Editor {
     }
 };
 
-TEST(TargetEditor, ShowsTheGroupsOfTheTargetsKindAndNoRowForKindsWithout)
+TEST(TargetEditor, ShowsTheGroupsOfTheTargetsKindAndNamesItsKind)
 {
     struct Row {
         const char* target; // "" for none
@@ -64,11 +64,11 @@ TEST(TargetEditor, ShowsTheGroupsOfTheTargetsKindAndNoRowForKindsWithout)
     const Row rows[] = {
         {"", "K----", "なし"},
         {R"({"kind":"systemVolume"})", "K----", "Mac の音量"},
-        {R"({"kind":"brightness"})", "K----", ""},
-        {R"({"kind":"scroll","input":"horizontal"})", "K----", ""},
+        {R"({"kind":"brightness"})", "K----", "画面の明るさ"},
+        {R"({"kind":"scroll","input":"horizontal"})", "K----", "マウスのスクロール（左右）"},
         {R"({"kind":"obsInputVolume","input":"Mic"})", "KIL--", "OBS の音源の音量"},
         {R"({"kind":"midiCC"})", "K--M-", "MIDI CC"},
-        {R"({"kind":"mcuFader"})", "K---S", ""},
+        {R"({"kind":"mcuFader"})", "K---S", "DAW のフェーダー（Mackie Control）"},
         {R"({"kind":"futureKind"})", "K----", ""},
     };
     for (const Row& row : rows) {
@@ -85,6 +85,24 @@ TEST(TargetEditor, ShowsTheGroupsOfTheTargetsKindAndNoRowForKindsWithout)
     Editor noNone(std::nullopt, false, true);
     EXPECT_EQ(noNone.editor->kindPicker()->findText(QStringLiteral("なし")), -1);
     EXPECT_EQ(noNone.editor->kindPicker()->currentIndex(), -1);
+}
+
+// A kind the picker offers no choice for is named by a row of its own while the target has it:
+// choosing that row keeps the target, and the row goes once another kind is chosen.
+TEST(TargetEditor, AKindWithoutAChoiceHasARowOnlyWhileTheTargetHasIt)
+{
+    Editor e(target(R"({"kind":"mcuFader","midi":{"channel":3,"controller":0}})"), true, true);
+    QComboBox* kind = e.editor->kindPicker();
+    const QString daw = QStringLiteral("DAW のフェーダー（Mackie Control）");
+    EXPECT_EQ(kind->count(), 5);
+    e.choose(daw);
+    EXPECT_EQ(e.value, target(R"({"kind":"mcuFader","midi":{"channel":3,"controller":0}})"));
+    EXPECT_EQ(e.editor->stripStepper()->value(), 3);
+    e.choose(QStringLiteral("MIDI CC"));
+    EXPECT_EQ(kind->findText(daw), -1);
+    EXPECT_EQ(kind->count(), 4);
+    EXPECT_EQ(kind->currentText(), QStringLiteral("MIDI CC"));
+    EXPECT_EQ(e.groups(), "K--M-");
 }
 
 TEST(TargetEditor, KindChoicesKeepTheInputAndResetMidi)

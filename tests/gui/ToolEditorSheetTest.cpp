@@ -3,6 +3,7 @@
 #include "gui/canvas/ControlTile.h"
 #include "gui/selection/IconPicker.h"
 #include "gui/selection/KeyRecorder.h"
+#include "gui/selection/NumberStepper.h"
 #include "gui/selection/Popover.h"
 #include "gui/selection/TargetEditor.h"
 #include "support/PopupPick.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -201,4 +203,44 @@ TEST(ToolEditorSheet, AFaderShowsOnlyItsTargetUntilNoneBringsTheSteps)
     ASSERT_TRUE(test::pickRow(kind, QStringLiteral("Mac の音量")));
     EXPECT_TRUE(sheet.control().target);
     EXPECT_TRUE(sheet.sectionTitles().isEmpty());
+}
+
+// A knob turned to MIDI no longer follows the volume on a pad: the status key goes with the
+// function it belonged to, as in the inspector's function picker.
+TEST(ToolEditorSheet, ATargetChangeDropsTheStatusKeyOfTheFormerFunction)
+{
+    Sheet s;
+    ToolEditorSheet& sheet = s.openBuiltIn("knob");
+    ASSERT_EQ(sheet.control().statusKey, "system.volume");
+    ASSERT_TRUE(test::pickRow(sheet.targetEditor()->kindPicker(), QStringLiteral("MIDI CC")));
+    EXPECT_FALSE(sheet.control().statusKey);
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    ASSERT_EQ(s.f.custom.tools().size(), 1u);
+    const auto& tool = s.f.custom.tools()[0].control;
+    EXPECT_FALSE(tool.statusKey);
+    ASSERT_TRUE(tool.target);
+    EXPECT_EQ(tool.target->kind, PadConfig::ValueTarget::Kind::midiCC);
+}
+
+// A DAW fader: the picker names its kind, the status key follows the strip, and the tool keeps
+// the row's name rather than the strip number the fader is titled with.
+TEST(ToolEditorSheet, ADawFaderShowsItsKindAndKeepsItsStripsStatusKey)
+{
+    Sheet s;
+    ToolEditorSheet& sheet = s.openBuiltIn("mcuFader");
+    QComboBox* kind = sheet.targetEditor()->kindPicker();
+    EXPECT_EQ(kind->currentText(), QStringLiteral("DAW のフェーダー（Mackie Control）"));
+    EXPECT_EQ(sheet.nameField()->text(), QStringLiteral("DAW のフェーダー"));
+    EXPECT_EQ(sheet.control().statusKey, "mcu.fader.1");
+
+    QTest::mouseClick(sheet.targetEditor()->stripStepper()->upButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet.targetEditor()->stripStepper()->upButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet.control().target->midi->channel, 3);
+    EXPECT_EQ(sheet.control().statusKey, "mcu.fader.3");
+
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    ASSERT_EQ(s.f.custom.tools().size(), 1u);
+    const auto& tool = s.f.custom.tools()[0];
+    EXPECT_EQ(tool.control.statusKey, "mcu.fader.3");
+    EXPECT_EQ(customToolEntry(tool).title, "DAW のフェーダー");
 }

@@ -254,6 +254,8 @@ TEST(PaletteRules, InitialControlTriesCatalogueShortcutCustomThenTitle)
     } cases[] = {
         {"mute", "消音", PadConfig::ControlKind::button},
         {"fader", "音量", PadConfig::ControlKind::fader},
+        {"mcuFader", "row title", PadConfig::ControlKind::fader}, // titled "1", its strip: the row's title
+        {"mcuMaster", "マスター", PadConfig::ControlKind::fader},
         {"lib:org.example.Ed/save", "保存", PadConfig::ControlKind::button},
         {"custom:T1", "mine", PadConfig::ControlKind::button},
         {"lib:org.example.Ed/odd", "row title", PadConfig::ControlKind::button}, // no control: the row's title

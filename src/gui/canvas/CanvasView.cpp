@@ -33,6 +33,7 @@ namespace {
 constexpr double kMinCell = 28;
 constexpr double kMaxCell = 110;
 constexpr int kFadeMilliseconds = 200;
+constexpr int kNoticeGap = 6; // above and below the notice in its band
 
 // The room the device frame may take; it tells the canvas when that changes.
 class FrameArea : public QScrollArea {
@@ -94,8 +95,14 @@ CanvasView::CanvasView(SettingsModel& model, const ShortcutCatalog& catalog, QWi
     : QWidget(parent), model_(model), catalog_(catalog)
 {
     fillBackground(*this, canvasColor());
+    // The notice has a band of its own above the content: laid over the content it would hide
+    // the device frame's top edge, or the folder's header.
+    notice_ = new NoticeCapsule(this);
+    notice_->setText(QStringLiteral("「Jg」を戻しました（⌘Z）")); // measured with Japanese and symbols
+    noticeHeight_ = notice_->sizeHint().height();
+    const int noticeBand = noticeHeight_ + 2 * kNoticeGap;
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 8, 0, 0);
+    outer->setContentsMargins(0, noticeBand, 0, 0);
     outer->setSpacing(0);
     stack_ = new QStackedLayout;
     outer->addLayout(stack_);
@@ -214,7 +221,6 @@ CanvasView::CanvasView(SettingsModel& model, const ShortcutCatalog& catalog, QWi
     }
     stack_->addWidget(emptyPage_);
 
-    notice_ = new NoticeCapsule(this);
     noticeOpacity_ = new QGraphicsOpacityEffect(notice_);
     noticeOpacity_->setOpacity(0);
     notice_->setGraphicsEffect(noticeOpacity_);
@@ -320,8 +326,8 @@ void CanvasView::placeNotice()
 {
     notice_->adjustSize();
     const int width = std::min(notice_->sizeHint().width(), std::max(0, this->width() - 24));
-    notice_->resize(width, notice_->sizeHint().height());
-    notice_->move((this->width() - notice_->width()) / 2, 10);
+    notice_->resize(width, noticeHeight_); // the band's height, whatever a glyph of the text needs
+    notice_->move((this->width() - notice_->width()) / 2, kNoticeGap);
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event)

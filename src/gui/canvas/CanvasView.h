@@ -1,8 +1,8 @@
 #pragma once
 // The settings window's working surface: the open folder's editor under a header with a back
 // button, or the selected page on the device frame with the page bar under it, or, without a page
-// to show, an offer to make a first scene. The model's passing notice shows over all of them in a
-// small capsule at the top.
+// to show, an offer to make a first scene. The model's passing notice shows in a small capsule in
+// a band of its own above them.
 
 #include <QWidget>
 
@@ -97,6 +97,7 @@ private:
     QPushButton* fromCatalogue_ = nullptr;
     QMenu* catalogueMenu_ = nullptr;
     QLabel* notice_ = nullptr;
+    int noticeHeight_ = 0;
     QGraphicsOpacityEffect* noticeOpacity_ = nullptr;
     QPropertyAnimation* noticeFade_ = nullptr;
 };

@@ -44,10 +44,13 @@ private:
 };
 
 // Shrinking averages every picture pixel that a shown pixel covers; sampling only a few of them
-// (bilinear) turns fine detail such as stripes into jagged moiré.
+// (bilinear) turns fine detail such as stripes into jagged moiré. Qt averages only in its 32-bit
+// formats: a 1-bit picture would keep its format and be sampled, so every other one is converted.
 QImage shrunk(const QImage& image, QSize size)
 {
-    return image.scaled(size.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage::Format wide = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage source = image.format() == wide ? image : image.convertToFormat(wide);
+    return source.scaled(size.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool opaque(const QImage& image)

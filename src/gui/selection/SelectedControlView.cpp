@@ -443,13 +443,12 @@ void InspectorView::addSizePicker(const PadConfig::Control& control)
         if (model_.controlSize(control->id, model_.device()) == *span)
             return;
         const std::string id = control->id;
-        model_.setControlSize(id, span->w, span->h);
-        // A size that finds no room leaves the control as it was: the segments show the size it
-        // has, and the refusal is heard.
-        const std::optional<GridSpan> now = model_.controlSize(id, model_.device());
+        // A size that finds no room on some class, or a control no grid places (a folder's
+        // child), changes nothing: the segments show the size it has, and the refusal is heard.
+        const bool resized = model_.setControlSize(id, span->w, span->h);
         if (const PadConfig::Control* still = model_.selectedControl(); still && still->id == id)
             refreshSize(*still);
-        if (now && *now != *span)
+        if (!resized)
             beep();
     });
     form_->addRow(rowLabel(QStringLiteral("大きさ"), row), row);

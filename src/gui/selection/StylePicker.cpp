@@ -33,10 +33,14 @@ void fillPlate(QPainter& p, const QRectF& r)
     p.fillPath(plate, QColor(0, 0, 0, int(0.85 * 255)));
 }
 
+// The names under the looks: below 9 points the strokes of a kanji merge ("黒" reads "里"), and
+// in the default Latin face the J's hook is a single faint pixel ("DJ" reads "DI"); the Japanese
+// face draws its Latin letters with a hook that stays.
 QFont smallFont(const QFont& base)
 {
     QFont f = base;
-    f.setPointSizeF(std::max(8.0, base.pointSizeF() * 0.8));
+    f.setPointSizeF(std::max(9.0, base.pointSizeF() * 0.8));
+    f.setFamilies({QStringLiteral("Noto Sans CJK JP"), base.family()});
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include "gui/selection/EditorNotes.h"
 #include "gui/selection/MidiEditor.h"
 #include "gui/selection/NumberStepper.h"
+#include "toolbox/KnobFunction.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -191,14 +192,33 @@ bool TargetEditor::rowShown(QWidget* row) const
     return row && !row->isHidden() && form_->indexOf(row) >= 0;
 }
 
+// A target of a kind the picker offers no row for (a DAW fader, the brightness, scrolling, made
+// from the toolbox) gets a row naming it while it has that kind, so the picker never shows blank.
+void TargetEditor::refreshOwnKindRow(const OptionalTarget& target)
+{
+    const int offered = (allowNone_ ? 1 : 0) + int(std::size(kKindRows));
+    std::optional<std::pair<QString, int>> wanted;
+    if (target && !targetKindHasRow(target->kind) && target->kind != Kind::unknown)
+        wanted.emplace(qs(knobFunctionLabel(knobFunctionOf(target))), static_cast<int>(target->kind));
+    if (wanted && kind_->count() == offered + 1 && kind_->itemText(offered) == wanted->first &&
+        kind_->itemData(offered).toInt() == wanted->second)
+        return;
+    const QSignalBlocker block(kind_);
+    while (kind_->count() > offered)
+        kind_->removeItem(offered);
+    if (wanted)
+        kind_->addItem(wanted->first, wanted->second);
+}
+
 void TargetEditor::refresh()
 {
     const OptionalTarget target = target_.read();
     if (kind_) {
-        int index = -1; // kinds without a row show no selection
+        refreshOwnKindRow(target);
+        int index = -1; // a kind this version does not know shows no selection
         if (!target)
             index = kind_->findData(kNoneData);
-        else if (targetKindHasRow(target->kind))
+        else
             index = kind_->findData(static_cast<int>(target->kind));
         selectIndex(kind_, index);
     }

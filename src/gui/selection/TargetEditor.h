@@ -78,6 +78,7 @@ signals:
     void written();
 
 private:
+    void refreshOwnKindRow(const OptionalTarget& target);
     void write(OptionalTarget target);
     void setRowShown(QWidget* row, bool shown);
 

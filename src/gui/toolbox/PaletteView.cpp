@@ -422,6 +422,11 @@ protected:
             done->deleteLater(); // one drag object per drag, not one per drag kept for the session
         // Dropped or given up: a later drop (a file from a file manager) must not see this span.
         view_.dragEnded();
+        // The drag took every move of the pointer, the one that left this list too: the row it
+        // crossed last would stay lit. The next move over the list lights the row under it.
+        QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1));
+        QCoreApplication::sendEvent(viewport(), &leave);
+        viewport()->update();
     }
 
     void mouseMoveEvent(QMouseEvent* event) override

@@ -5,6 +5,7 @@
 #include "gui/selection/IconPicker.h"
 #include "gui/selection/Popover.h"
 #include "gui/selection/TargetEditor.h"
+#include "toolbox/KnobFunction.h"
 #include "gui/common/DarkAppearance.h"
 #include "model/Color.h"
 #include "toolbox/PaletteRules.h"
@@ -216,8 +217,11 @@ void ToolEditorSheet::buildKindEditors()
     case Kind::fader:
     case Kind::knob: {
         // No OBS input list here: a tool is made before it meets any OBS.
+        // The status key follows the target, as the inspector's function picker keeps it: a
+        // knob turned to MIDI must not follow the volume on the pad any more.
         targetEditor_ = new TargetEditor(TargetBinding::of(control_.target,
                                              [this] {
+                                                 fitStatusKey(control_);
                                                  edited();
                                                  buildStepSections();
                                              }),
