@@ -358,6 +358,7 @@ struct XTestInputSink::Impl {
     void readKeymap()
     {
         keymapStale = false;
+        layoutKeys.clear();
         ++keymapReads;
         int count = maxKeycode - minKeycode + 1;
         int per = 0;
@@ -402,6 +403,8 @@ struct XTestInputSink::Impl {
     // The active group and the locked modifiers (Caps Lock, Num Lock), read from the server.
     void readState()
     {
+        const int oldGroup = group;
+        const unsigned oldMods = lockedMods;
         group = 0;
         lockedMods = 0;
         XkbStateRec state{};
@@ -409,6 +412,8 @@ struct XTestInputSink::Impl {
             group = state.group;
             lockedMods = state.locked_mods;
         }
+        if (group != oldGroup || lockedMods != oldMods)
+            layoutKeys.clear();
     }
 
     // The keycode of a symbol and whether Shift selects it, in the first group as a key's name
@@ -477,6 +482,29 @@ struct XTestInputSink::Impl {
     // keycode still waits for its last batch to be read.
     std::optional<std::pair<KeyCode, bool>> strokeFor(KeySym sym)
     {
+        if (auto key = layoutStroke(sym))
+            return key;
+        for (auto& [kc, b] : borrowed)
+            if (b.lower != NoSymbol && (b.lower == sym || b.upper == sym))
+                return std::pair{kc, borrowedNeedsShift(b, sym)};
+        if (auto kc = borrow(sym, false))
+            return std::pair{*kc, borrowedNeedsShift(borrowed[*kc], sym)};
+        return std::nullopt;
+    }
+
+    // The layout's key for `sym` in the current state, remembered until the map or the state
+    // changes: a long text would otherwise look at every key for every character.
+    std::map<KeySym, std::optional<std::pair<KeyCode, bool>>> layoutKeys;
+    std::optional<std::pair<KeyCode, bool>> layoutStroke(KeySym sym)
+    {
+        auto known = layoutKeys.find(sym);
+        if (known == layoutKeys.end())
+            known = layoutKeys.emplace(sym, findLayoutStroke(sym)).first;
+        return known->second;
+    }
+
+    std::optional<std::pair<KeyCode, bool>> findLayoutStroke(KeySym sym) const
+    {
         if (xkb) {
             std::optional<KeyCode> shifted;
             for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
@@ -495,11 +523,6 @@ struct XTestInputSink::Impl {
                     if (symAt(kc, column) == sym && !borrowed.count(static_cast<KeyCode>(kc)))
                         return std::pair{static_cast<KeyCode>(kc), column == 1};
         }
-        for (auto& [kc, b] : borrowed)
-            if (b.lower != NoSymbol && (b.lower == sym || b.upper == sym))
-                return std::pair{kc, borrowedNeedsShift(b, sym)};
-        if (auto kc = borrow(sym, false))
-            return std::pair{*kc, borrowedNeedsShift(borrowed[*kc], sym)};
         return std::nullopt;
     }
 
