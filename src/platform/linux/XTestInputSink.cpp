@@ -652,7 +652,7 @@ struct XTestInputSink::Impl {
         int revert = 0;
         XGetInputFocus(display, &focus, &revert);
         if (recordDisplay && focus != None && focus != PointerRoot && focus != root)
-            sent.client = focus & ~idBaseMask;
+            sent.client = focus & idBaseMask;
         if (Window target = findPingTarget(focus); target != None) {
             XEvent ping{};
             ping.xclient.type = ClientMessage;
