@@ -322,6 +322,8 @@ TEST_F(XTest, TheKeymapIsKeptUntilTheServerSaysItChanged)
 
     // Our own borrowing of a keycode for a symbol outside the layout is known without reading
     // the map again, and the keys of the layout stay where they are.
+    injector.tap(0, {}); // takes the other client's changes in first
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(2)), (Seen{"+a", "-a"}));
     const int beforeTyping = sink.keymapReads();
     injector.type("é", 1);
     EXPECT_EQ(XInputWatcher::typed(watcher.waitFor(2)), "é");
