@@ -39,7 +39,7 @@ namespace {
 //   that reads notices fetches at each, so it has got through them rather than sitting descheduled
 //   in front of them, as a busy machine leaves programs for longer than any quarantine.
 // A client that shows neither within pingPatience gets the quarantine alone from then on.
-constexpr std::chrono::milliseconds borrowedKeycodeQuarantine{50};
+constexpr std::chrono::milliseconds borrowedKeycodeQuarantine{100};
 constexpr std::chrono::milliseconds pingPatience{3000};
 constexpr std::chrono::milliseconds pingPoll{4}; // how often to look for the answer
 constexpr std::chrono::milliseconds fetchesSettled{20};
