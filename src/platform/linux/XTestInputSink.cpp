@@ -591,14 +591,19 @@ struct XTestInputSink::Impl {
         const int from = *first, count = *last - *first + 1;
         if (xkb) {
             for (KeyCode kc : unboundYet) {
+                // One group, of one level for a symbol without case, else alphabetic (Shift and
+                // Caps Lock give the capital). Set here directly: our copy holds no server map.
                 const Borrowed& b = borrowed[kc];
-                int type = b.lower == b.upper ? XkbOneLevelIndex : XkbAlphabeticIndex;
-                XkbChangeTypesOfKey(xkb, kc, 1, XkbGroup1Mask, &type, nullptr);
-                KeySym* syms = XkbResizeKeySyms(xkb, kc, b.lower == b.upper ? 1 : 2);
+                const int width = b.lower == b.upper ? 1 : 2;
+                KeySym* syms = XkbResizeKeySyms(xkb, kc, width);
                 if (!syms)
                     continue;
+                XkbSymMapPtr map = &xkb->map->key_sym_map[kc];
+                map->kt_index[0] = b.lower == b.upper ? XkbOneLevelIndex : XkbAlphabeticIndex;
+                map->group_info = XkbSetGroupInfo(1, XkbWrapIntoRange, 0);
+                map->width = static_cast<unsigned char>(width);
                 syms[0] = b.lower;
-                if (b.lower != b.upper)
+                if (width == 2)
                     syms[1] = b.upper;
             }
             XkbMapChangesRec changes{};
