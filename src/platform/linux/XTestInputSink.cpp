@@ -42,7 +42,7 @@ namespace {
 constexpr std::chrono::milliseconds borrowedKeycodeQuarantine{100};
 constexpr std::chrono::milliseconds pingPatience{3000};
 constexpr std::chrono::milliseconds pingPoll{4}; // how often to look for the answer
-constexpr std::chrono::milliseconds fetchesSettled{20};
+constexpr std::chrono::milliseconds fetchesSettled{60};
 
 constexpr EventFlags modifierMask = eventFlag::shift | eventFlag::control | eventFlag::option | eventFlag::command;
 
