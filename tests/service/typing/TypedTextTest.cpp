@@ -13,6 +13,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -144,8 +145,12 @@ TEST_F(XTestInputSinkTyping, TwoThousandDistinctCjkCharactersArriveExactly)
             const std::string text = distinctCjk(static_cast<char32_t>(0x4E00 + (run * 2000) % 18000), 2000);
             const auto line = typeLine(receiver, text);
             ASSERT_TRUE(line) << program << " run " << run << ": no line";
-            EXPECT_EQ(QString::fromStdString(*line).toStdU32String().size(), 2000u) << program << " run " << run;
-            EXPECT_TRUE(*line == text) << program << " run " << run << ": the text arrived changed";
+            const std::u32string got = QString::fromStdString(*line).toStdU32String();
+            const std::u32string sent = QString::fromStdString(text).toStdU32String();
+            const auto differ = std::mismatch(got.begin(), got.end(), sent.begin(), sent.end());
+            EXPECT_TRUE(got == sent) << program << " run " << run << ": " << got.size()
+                                     << " characters arrived, the first wrong at "
+                                     << (differ.first - got.begin());
         }
     }
 }
