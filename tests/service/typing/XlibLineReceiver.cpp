@@ -20,7 +20,10 @@ int main()
         return 1;
     }
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 80, 0, 0, 0xFFFFFF);
-    XStoreName(display, window, "Xlib line receiver");
+    const char title[] = "Xlib line receiver";
+    XStoreName(display, window, title);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), XInternAtom(display, "UTF8_STRING", False),
+                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(title), sizeof title - 1);
     XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
     if (!im) {
         std::fprintf(stderr, "no input method for this locale\n");
