@@ -968,13 +968,19 @@ const LineReader lineReaders[] = {
     {"qt", CORVANE_QT_LINE_RECEIVER, "Qt line receiver"},
 };
 
-// The lines a reader printed so far.
-std::vector<std::string> printedLines(const std::string& path)
+// The lines a reader printed after "ready" (its file has Qt's warnings as well); none before.
+std::optional<std::vector<std::string>> printedLines(const std::string& path)
 {
     std::vector<std::string> lines;
     std::istringstream in(readFile(path));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    bool ready = false;
+    for (std::string line; std::getline(in, line);) {
+        if (ready)
+            lines.push_back(line);
+        ready = ready || line == "ready";
+    }
+    if (!ready)
+        return std::nullopt;
     return lines;
 }
 
@@ -991,14 +997,13 @@ void typingText(benchmark::State& state, const LineReader& reader)
         for (auto _ : state) {
             const std::string output = desktop.home().output(std::string("reader-") + reader.name + std::to_string(run));
             Child program({reader.program}, desktop.home().environment(desktop.x().name()), output);
-            // The window manager gives the focus to the window under the pointer.
+            // A click gives the window the focus, as a user gives it.
             const Window w = desktop.x().waitShown(reader.title, 30);
             XWindowAttributes a{};
             XGetWindowAttributes(d, w, &a);
             const auto [cx, cy] = onScreen(d, w, a.width / 2, a.height / 2);
-            XTestFakeMotionEvent(d, -1, cx, cy, CurrentTime);
-            XFlush(d);
-            if (!waitUntil(30, [&] { return !printedLines(output).empty(); }))
+            click(d, cx, cy);
+            if (!waitUntil(30, [&] { return printedLines(output).has_value(); }))
                 throw std::runtime_error(std::string("the ") + reader.name + " reader did not get the focus");
 
             std::u32string wide;
@@ -1018,15 +1023,21 @@ void typingText(benchmark::State& state, const LineReader& reader)
             Pinging pinging(*ping);
             const auto t0 = Steady::now();
             sender->send(json::dumpCompact(e.encode()) + "\n");
-            std::vector<std::string> lines;
-            if (!waitUntil(300, [&] { return (lines = printedLines(output)).size() >= 2; }))
+            // The typed line, changed or not, is the one of some thousands of bytes.
+            std::string typed;
+            if (!waitUntil(300, [&] {
+                    for (const auto& line : printedLines(output).value_or(std::vector<std::string>{}))
+                        if (line.size() > text.size() / 2)
+                            typed = line;
+                    return !typed.empty();
+                }))
                 throw std::runtime_error(std::string("the ") + reader.name + " reader got no line");
             seconds += Seconds(Steady::now() - t0).count();
             const auto& got = pinging.stop();
             pings.insert(pings.end(), got.begin(), got.end());
             if (pinging.lost())
                 throw std::runtime_error("the pinging pad lost its connection");
-            exact += lines[1] == text ? 1 : 0;
+            exact += typed == text ? 1 : 0;
             ++run;
         }
         state.counters["runs"] = run;
