@@ -1023,6 +1023,9 @@ void typingText(benchmark::State& state, const LineReader& reader)
             Pinging pinging(*ping);
             const auto t0 = Steady::now();
             sender->send(json::dumpCompact(e.encode()) + "\n");
+            // The sender keeps its connection alive as a pad does: a silent pad is let go, and
+            // what it still had to type with it.
+            Pinging senderAlive(*sender);
             // The typed line, changed or not, is the one of some thousands of bytes.
             std::string typed;
             if (!waitUntil(300, [&] {
