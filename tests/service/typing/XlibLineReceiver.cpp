@@ -10,6 +10,16 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+namespace {
+
+// Taking the focus fails while a window manager has not yet shown the window; it is tried again.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
 int main()
 {
     std::setlocale(LC_ALL, "");
@@ -19,6 +29,7 @@ int main()
         std::fprintf(stderr, "no display\n");
         return 1;
     }
+    XSetErrorHandler(ignoreXError);
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 80, 0, 0, 0xFFFFFF);
     const char title[] = "Xlib line receiver";
     XStoreName(display, window, title);
@@ -37,7 +48,8 @@ int main()
     }
     long imEvents = 0;
     XGetICValues(ic, XNFilterEvents, &imEvents, nullptr);
-    XSelectInput(display, window, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask | imEvents);
+    XSelectInput(display, window,
+                 KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask | ExposureMask | ButtonPressMask | imEvents);
     XMapWindow(display, window);
 
     std::string line;
@@ -48,7 +60,7 @@ int main()
             continue;
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping); // as Xlib asks of every program
-        } else if (ev.type == MapNotify) {
+        } else if (ev.type == MapNotify || ev.type == Expose || ev.type == ButtonPress) {
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
         } else if (ev.type == FocusIn) {
             XSetICFocus(ic);
