@@ -26,8 +26,6 @@ namespace corvane {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // A borrowed keycode is bound to another symbol only once the client with the focus has read its
 // last press: clients look the keymap up when they get to the key event, not when it was sent, and
 // Xlib even fetches, with the notice it is reading, the keys of notices it has merely received, so
@@ -45,7 +43,6 @@ constexpr std::chrono::milliseconds borrowedKeycodeQuarantine{100};
 constexpr std::chrono::milliseconds pingPatience{3000};
 constexpr std::chrono::milliseconds pingPoll{4}; // how often to look for the answer
 constexpr std::chrono::milliseconds fetchesSettled{60};
-constexpr std::chrono::milliseconds focusRecheck{250};
 
 constexpr EventFlags modifierMask = eventFlag::shift | eventFlag::control | eventFlag::option | eventFlag::command;
 
@@ -170,10 +167,7 @@ struct XTestInputSink::Impl {
         bool answered = false;
         Window target = None;
         XID client = 0; // the focused client's resource base, when its fetches are recorded
-        bool synced = true; // the server has handled it (`at` counts from then)
     };
-    Window focus = None;
-    std::chrono::milliseconds focusAskedAt{-1};
     std::uint64_t batch = 1;      // the batch being filled
     std::uint64_t clearedBatch = 0; // every batch up to this one has been read
     bool batchUsesBorrowed = false;
@@ -657,19 +651,11 @@ struct XTestInputSink::Impl {
             probeBound = !probeBound;
             probesInFlight.push_back(batch);
         }
+        XSync(display, False);
         SentBatch sent{batch, clock.now()};
-        // That the server has handled the batch is seen when the recorder sees the probe: a round
-        // trip here would hold the loop for as long as a busy server keeps us waiting.
-        if (recordDisplay && probe)
-            sent.synced = false;
-        else
-            XSync(display, False);
-        // The focus, asked at most every focusRecheck: another round trip.
-        if (focusAskedAt < 0ms || clock.now() - focusAskedAt >= focusRecheck) {
-            int revert = 0;
-            XGetInputFocus(display, &focus, &revert);
-            focusAskedAt = clock.now();
-        }
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
         if (recordDisplay && focus != None && focus != PointerRoot && focus != root)
             sent.client = focus & idBaseMask;
         if (Window target = findPingTarget(focus); target != None) {
@@ -754,12 +740,6 @@ struct XTestInputSink::Impl {
         const auto now = clock.now();
         while (!sentBatches.empty()) {
             SentBatch& front = sentBatches.front();
-            if (!front.synced) {
-                if (probedBatch < front.batch)
-                    break;
-                front.synced = true;
-                front.at = now;
-            }
             const auto since = now - front.at;
             if (front.ping && !front.answered) {
                 if (since < pingPatience)
@@ -792,7 +772,7 @@ struct XTestInputSink::Impl {
             return std::chrono::milliseconds(1);
         const SentBatch& front = sentBatches.front();
         const auto since = clock.now() - front.at;
-        if (front.synced && !front.ping && since < borrowedKeycodeQuarantine)
+        if (!front.ping && since < borrowedKeycodeQuarantine)
             return std::chrono::ceil<std::chrono::milliseconds>(borrowedKeycodeQuarantine - since);
         return pingPoll; // looking for the client's sign
     }
