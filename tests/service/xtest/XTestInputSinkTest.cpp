@@ -126,12 +126,13 @@ TEST_F(XTest, TextNeedingMoreBorrowedKeysThanAreFreeStopsInsteadOfWaiting)
     queued.type(rest, 1);
     EXPECT_TRUE(queued.typing());
     std::vector<XInputWatcher::Event> events;
-    for (int turn = 0; turn < 200 && queued.typing(); ++turn) {
+    for (int turn = 0; turn < 1000 && queued.typing(); ++turn) {
         // Everything a turn typed is read before the next may bind those keycodes anew: the
         // watcher names a key by the keymap when it reads the event.
         for (const auto& e : watcher.drain(std::chrono::milliseconds(100)))
             events.push_back(e);
-        time.advance(std::max(timed.textPause(), std::chrono::milliseconds(1)));
+        // At least a little: the keymap fetches count once the watcher has been quiet a while.
+        time.advance(std::max(timed.textPause(), std::chrono::milliseconds(25)));
     }
     for (const auto& e : watcher.drain(std::chrono::milliseconds(100)))
         events.push_back(e);
