@@ -29,7 +29,11 @@
 //                     window holding a 16 MB configuration, each followed by a pause that lets
 //                     the autosave run; meanwhile a pad's pings;
 //   faderStream       8 pads sending fader values at 60 Hz each with the tray window shown: the
-//                     receiver's CPU share, against a bare reader of the same lines.
+//                     receiver's CPU share, against a bare reader of the same lines;
+//   typingText/READER 2,000 distinct CJK characters from one pad's text message typed into a
+//                     program that prints what it reads (a plain Xlib client, a Qt line edit),
+//                     one run per iteration: the runs that arrived exact, the characters per
+//                     second; meanwhile another pad's pings.
 //
 // Options (besides Google Benchmark's): --receiver=PATH (default: corvane-receiver next to this
 // program or one folder up), --qt-echo=PATH (default: bench_qt_echo there), --keep (keep the
@@ -1158,6 +1162,102 @@ void typingTitle(benchmark::State& state)
     });
 }
 
+// ---- A long text typed from a pad ---------------------------------------------------------------
+
+#ifdef CORVANE_XLIB_LINE_RECEIVER
+struct LineReader {
+    const char* name;
+    const char* program;
+    const char* title;
+};
+const LineReader lineReaders[] = {
+    {"xlib", CORVANE_XLIB_LINE_RECEIVER, "Xlib line receiver"},
+    {"qt", CORVANE_QT_LINE_RECEIVER, "Qt line receiver"},
+};
+
+// The lines a reader printed after "ready" (its file has Qt's warnings as well); none before.
+std::optional<std::vector<std::string>> printedLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(path));
+    bool ready = false;
+    for (std::string line; std::getline(in, line);) {
+        if (ready)
+            lines.push_back(line);
+        ready = ready || line == "ready";
+    }
+    if (!ready)
+        return std::nullopt;
+    return lines;
+}
+
+void typingText(benchmark::State& state, const LineReader& reader)
+{
+    guarded(state, [&] {
+        Desktop desktop(Mode::tray, configuration(0));
+        Display* d = desktop.x().display();
+        auto sender = pad(desktop.port(), "Sender", kRevision);
+        auto ping = pinger(desktop.port());
+        int run = 0, exact = 0;
+        double seconds = 0;
+        std::vector<double> pings;
+        for (auto _ : state) {
+            const std::string output = desktop.home().output(std::string("reader-") + reader.name + std::to_string(run));
+            Child program({reader.program}, desktop.home().environment(desktop.x().name()), output);
+            // A click gives the window the focus, as a user gives it.
+            const Window w = desktop.x().waitShown(reader.title, 30);
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, w, &a);
+            const auto [cx, cy] = onScreen(d, w, a.width / 2, a.height / 2);
+            click(d, cx, cy);
+            if (!waitUntil(30, [&] { return printedLines(output).has_value(); }))
+                throw std::runtime_error(std::string("the ") + reader.name + " reader did not get the focus");
+
+            std::u32string wide;
+            for (char32_t c = 0; c < 2000; ++c)
+                wide += static_cast<char32_t>(0x4E00 + (run * 2000) % 18000 + c);
+            std::string text;
+            for (char32_t c : wide) {
+                // UTF-8 of a character of the Basic Multilingual Plane
+                text += static_cast<char>(0xE0 | (c >> 12));
+                text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            PadEvent e;
+            e.kind = PadEvent::Kind::text;
+            e.text = text + "\n";
+
+            Pinging pinging(*ping);
+            const auto t0 = Steady::now();
+            sender->send(json::dumpCompact(e.encode()) + "\n");
+            // The sender keeps its connection alive as a pad does: a silent pad is let go, and
+            // what it still had to type with it.
+            Pinging senderAlive(*sender);
+            // The typed line, changed or not, is the one of some thousands of bytes.
+            std::string typed;
+            if (!waitUntil(300, [&] {
+                    for (const auto& line : printedLines(output).value_or(std::vector<std::string>{}))
+                        if (line.size() > text.size() / 2)
+                            typed = line;
+                    return !typed.empty();
+                }))
+                throw std::runtime_error(std::string("the ") + reader.name + " reader got no line");
+            seconds += Seconds(Steady::now() - t0).count();
+            const auto& got = pinging.stop();
+            pings.insert(pings.end(), got.begin(), got.end());
+            if (pinging.lost())
+                throw std::runtime_error("the pinging pad lost its connection");
+            exact += typed == text ? 1 : 0;
+            ++run;
+        }
+        state.counters["runs"] = run;
+        state.counters["exact_runs"] = exact;
+        state.counters["chars_per_s"] = run ? 2000.0 * run / seconds : 0;
+        reportPings(state, pings);
+    });
+}
+#endif
+
 // ---- Fader values at 60 Hz from 8 pads ---------------------------------------------------------
 
 void faderStream(benchmark::State& state)
@@ -1326,6 +1426,11 @@ int main(int argc, char** argv)
             ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     benchmark::RegisterBenchmark("typingTitle/settings", typingTitle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     benchmark::RegisterBenchmark("faderStream/window", faderStream)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+#ifdef CORVANE_XLIB_LINE_RECEIVER
+    for (const auto& reader : lineReaders)
+        benchmark::RegisterBenchmark((std::string("typingText/") + reader.name).c_str(), typingText, reader)
+            ->Iterations(10)->Unit(benchmark::kSecond)->UseRealTime();
+#endif
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

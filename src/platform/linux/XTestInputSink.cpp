@@ -1,11 +1,13 @@
 #include "platform/linux/XTestInputSink.h"
 
 #include <QList>
+#include <QSysInfo>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <set>
 #include <thread>
@@ -14,18 +16,33 @@
 #include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 namespace corvane {
 
 namespace {
 
-// A borrowed keycode is not given to another symbol until clients have had this long to look
-// the previous one up (they read the keymap only when they get to the key event). The time
-// counts from when the presses left for the server, not from when they were made.
-constexpr std::chrono::milliseconds borrowedKeycodeQuarantine{50};
+// A borrowed keycode is bound to another symbol only once the client with the focus has read its
+// last press: clients look the keymap up when they get to the key event, not when it was sent, and
+// Xlib even fetches, with the notice it is reading, the keys of notices it has merely received, so
+// a keycode bound anew before then types the new symbol. A batch's bindings go out in one request
+// (one notice for the client to read the keymap for), then its presses, then a probe notice; after
+// the server has handled the batch (a round trip):
+// - a window that answers pings (Qt, GTK and most toolkits) has answered one sent after the batch:
+//   it answers in turn with its events, so it has read the presses;
+// - for any other client the quarantine has passed, and the client has fetched the keymap (seen
+//   through the RECORD extension) after the probe, and then nothing for fetchesSettled: a client
+//   that reads notices fetches at each, so it has got through them rather than sitting descheduled
+//   in front of them, as a busy machine leaves programs for longer than any quarantine.
+// A client that shows neither within pingPatience gets the quarantine alone from then on.
+constexpr std::chrono::milliseconds borrowedKeycodeQuarantine{100};
+constexpr std::chrono::milliseconds pingPatience{3000};
+constexpr std::chrono::milliseconds pingPoll{4}; // how often to look for the answer
+constexpr std::chrono::milliseconds fetchesSettled{60};
 
 constexpr EventFlags modifierMask = eventFlag::shift | eventFlag::control | eventFlag::option | eventFlag::command;
 
@@ -114,29 +131,157 @@ struct XTestInputSink::Impl {
 
     const Clock& clock;
     Display* display = nullptr;
+    Window root = None;
     bool xtest = false;
     int minKeycode = 0;
     int maxKeycode = 0;
     int perKeycode = 0;
-    std::vector<KeySym> keymap; // copy of the server's
+    std::vector<KeySym> keymap; // copy of the server's core map
+    XkbDescPtr xkb = nullptr;   // key types and symbols per group, when the server has XKB
     bool keymapStale = true;    // read it again before the next use
     int xkbEventType = -1;      // XKB's events, when the server has XKB
     int keymapReads = 0;
 
+    // The keyboard state typed text has to reckon with.
+    int group = 0;
+    unsigned lockedMods = 0;
+
     struct Borrowed {
-        KeySym sym = NoSymbol; // NoSymbol: free
+        KeySym lower = NoSymbol; // NoSymbol: free
+        KeySym upper = NoSymbol; // the same as lower for a symbol without case
+        std::uint64_t batch = 0; // the batch that last pressed it; 0: none since it was bound
         std::chrono::milliseconds used{};
-        // Pressed since the last flush: the press has reached nobody yet, however long ago it
-        // was made.
-        bool unsent = false;
     };
     std::map<KeyCode, Borrowed> borrowed; // keycodes the layout leaves unused
+    std::vector<KeyCode> unboundYet;        // borrowed for a symbol, not yet bound on the server
+    bool holdBindings = false;              // collect bindings for one request
+    std::set<std::pair<int, int>> ownRanges; // key ranges our own binding requests changed
+
+    // Presses of borrowed keycodes go out in batches. A batch's keycodes are bound anew only once
+    // the server has handled it (a round trip) and its reader has too: the focused client
+    // answered a ping sent after it, or, for one that does not answer pings, after a quarantine.
+    struct SentBatch {
+        std::uint64_t batch;
+        std::chrono::milliseconds at;
+        long ping = 0; // 0: nobody to ask
+        bool answered = false;
+        Window target = None;
+        XID client = 0; // the focused client's resource base, when its fetches are recorded
+    };
+    std::uint64_t batch = 1;      // the batch being filled
+    std::uint64_t clearedBatch = 0; // every batch up to this one has been read
+    bool batchUsesBorrowed = false;
+    std::deque<SentBatch> sentBatches;
+    long pingSerial = 0;
+    bool watchingPongs = false;
+    Atom wmProtocols = None, netWmPing = None, pingMarker = None;
+    Window focusSeen = None;  // the focus the ping target was found for
+    Window pingTarget = None; // its top-level window that answers pings; None: none
+    std::set<Window> silent;  // windows that let a ping go unanswered
+
+    // Keymap fetches of every client, recorded on a connection of their own, and a spare keycode
+    // that is bound anew after each batch (never pressed) so that every client gets a mapping
+    // notice after the batch's presses.
+    Display* recordDisplay = nullptr;
+    XRecordContext recordContext = 0;
+    XID idBaseMask = 0;
+    int xkbOpcode = -1;
+    KeyCode probe = 0;
+    bool probeBound = false;
+    std::deque<std::uint64_t> probesInFlight;   // batches whose probe the server has yet to handle
+    std::uint64_t probedBatch = 0;               // the latest batch whose probe it handled
+    std::map<XID, std::uint64_t> fetchedAfter;  // client -> latest batch probed before it fetched the probe
+    std::map<XID, std::chrono::milliseconds> lastFetch; // when each client last fetched it
+    std::set<XID> notFetching;                  // clients that let a probe go unanswered
 
     EventFlags held = 0;                       // modifiers pressed through modifier()
     std::set<KeyCode> down;                    // every keycode we hold down now
     std::map<std::uint16_t, KeyCode> keysDown; // macOS code -> keycode it went down on
     int scrollRest[2] = {0, 0};                // pixels short of a wheel step: vertical, horizontal
     std::chrono::milliseconds textPause{0};    // until the rest of a text can be typed
+
+    ~Impl()
+    {
+        if (xkb)
+            XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+    }
+
+    // Starts recording the requests that bind or fetch the keymap.
+    void startRecording(const std::string& name)
+    {
+        int major = 0, minor = 0;
+        if (xkbOpcode < 0 || !XRecordQueryVersion(display, &major, &minor))
+            return;
+        recordDisplay = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+        if (!recordDisplay)
+            return;
+        XRecordRange* range = XRecordAllocRange();
+        range->core_requests.first = X_ChangeKeyboardMapping;
+        range->core_requests.last = X_GetKeyboardMapping;
+        range->ext_requests.ext_major.first = range->ext_requests.ext_major.last = static_cast<unsigned char>(xkbOpcode);
+        range->ext_requests.ext_minor.first = range->ext_requests.ext_minor.last = X_kbGetMap;
+        XRecordClientSpec clients = XRecordAllClients;
+        recordContext = XRecordCreateContext(display, 0, &clients, 1, &range, 1);
+        XFree(range);
+        XSync(display, False);
+        if (!recordContext || !XRecordEnableContextAsync(recordDisplay, recordContext, recorded, reinterpret_cast<XPointer>(this))) {
+            XCloseDisplay(recordDisplay);
+            recordDisplay = nullptr;
+            return;
+        }
+        idBaseMask = XRecordIdBaseMask(display);
+    }
+
+    void stopRecording()
+    {
+        if (!recordDisplay)
+            return;
+        XRecordDisableContext(display, recordContext);
+        XRecordFreeContext(display, recordContext);
+        XSync(display, False);
+        XCloseDisplay(recordDisplay);
+        recordDisplay = nullptr;
+    }
+
+    // Whether a recorded request fetches the symbols of keycode `kc`.
+    static bool fetches(const XRecordInterceptData& data, KeyCode kc, int xkbOpcode)
+    {
+        const unsigned char* request = data.data;
+        const std::size_t bytes = data.data_len * 4;
+        if (request[0] == X_GetKeyboardMapping && bytes >= 6)
+            return kc >= request[4] && kc < request[4] + request[5];
+        if (request[0] != xkbOpcode || request[1] != X_kbGetMap || bytes < 14)
+            return false;
+        auto card16 = [&](std::size_t at) {
+            const unsigned a = request[at], b = request[at + 1];
+            const bool bigEndian = QSysInfo::ByteOrder == QSysInfo::BigEndian;
+            return (bigEndian != static_cast<bool>(data.client_swapped)) ? (a << 8 | b) : (b << 8 | a);
+        };
+        const unsigned full = card16(6), partial = card16(8);
+        if (full & XkbKeySymsMask)
+            return true;
+        return (partial & XkbKeySymsMask) && kc >= request[12] && kc < request[12] + request[13];
+    }
+
+    static void recorded(XPointer closure, XRecordInterceptData* data)
+    {
+        auto* self = reinterpret_cast<Impl*>(closure);
+        if (data->category == XRecordFromClient && data->data_len > 0) {
+            const unsigned char* request = data->data;
+            if (request[0] == X_ChangeKeyboardMapping) {
+                if (request[4] == self->probe && !self->probesInFlight.empty()) {
+                    self->probedBatch = self->probesInFlight.front();
+                    self->probesInFlight.pop_front();
+                }
+            } else if (self->probe && fetches(*data, self->probe, self->xkbOpcode)) {
+                auto& after = self->fetchedAfter[data->id_base];
+                after = std::max(after, self->probedBatch);
+                self->lastFetch[data->id_base] = self->clock.now();
+            }
+        }
+        XRecordFreeData(data);
+    }
+
 
     bool ready() const { return display && xtest; }
 
@@ -155,38 +300,72 @@ struct XTestInputSink::Impl {
         return true;
     }
 
-    // Keeps the keymap and the borrowed keycodes in step with the server. The map is read again
-    // only after the server said it changed (a core or XKB mapping notice, which our own
-    // borrowing causes as well): reading it costs a round trip, and a key press should cost none. Looking for the
-    // notice reads what has already arrived and does not wait.
+    // Whether a mapping notice covers only keycodes we borrowed: those we already know.
+    bool onlyBorrowed(int first, int count) const
+    {
+        if (ownRanges.count({first, count}))
+            return true;
+        for (int kc = first; kc < first + count; ++kc)
+            if (!borrowed.count(static_cast<KeyCode>(kc)) && (kc != probe || probe == 0))
+                return false;
+        return true;
+    }
+
+    // Keeps the keymap and the borrowed keycodes in step with the server, and takes in the
+    // answers to our pings. The map is read again only after the server said it changed for
+    // keys we do not manage (a core or XKB mapping notice): reading it costs a round trip, and a
+    // key press should cost none. Looking for notices reads what has already arrived and does not
+    // wait.
     void refresh()
     {
         while (XPending(display) > 0) {
             XEvent ev;
             XNextEvent(display, &ev);
             if (ev.type == MappingNotify) {
-                XRefreshKeyboardMapping(&ev.xmapping);
-                if (ev.xmapping.request == MappingKeyboard)
-                    keymapStale = true;
+                if (ev.xmapping.request == MappingKeyboard) {
+                    if (!onlyBorrowed(ev.xmapping.first_keycode, ev.xmapping.count))
+                        keymapStale = true;
+                } else {
+                    XRefreshKeyboardMapping(&ev.xmapping);
+                }
             } else if (xkbEventType >= 0 && ev.type == xkbEventType) {
-                auto* xkb = reinterpret_cast<XkbEvent*>(&ev);
-                if (xkb->any.xkb_type == XkbMapNotify)
-                    XkbRefreshKeyboardMapping(&xkb->map);
-                if (xkb->any.xkb_type == XkbMapNotify || xkb->any.xkb_type == XkbNewKeyboardNotify)
+                auto* xkbEvent = reinterpret_cast<XkbEvent*>(&ev);
+                if (xkbEvent->any.xkb_type == XkbNewKeyboardNotify)
                     keymapStale = true;
+                else if (xkbEvent->any.xkb_type == XkbMapNotify) {
+                    const auto& map = xkbEvent->map;
+                    constexpr unsigned perKey = XkbKeySymsMask | XkbKeyActionsMask | XkbKeyBehaviorsMask
+                        | XkbExplicitComponentsMask | XkbModifierMapMask | XkbVirtualModMapMask;
+                    if ((map.changed & ~perKey) != 0 || !onlyBorrowed(map.first_key_sym, map.num_key_syms)
+                        || !onlyBorrowed(map.first_key_act, map.num_key_acts)
+                        || !onlyBorrowed(map.first_key_behavior, map.num_key_behaviors)
+                        || !onlyBorrowed(map.first_key_explicit, map.num_key_explicit)
+                        || !onlyBorrowed(map.first_modmap_key, map.num_modmap_keys)
+                        || !onlyBorrowed(map.first_vmodmap_key, map.num_vmodmap_keys))
+                        keymapStale = true;
+                }
+            } else if (ev.type == ClientMessage) {
+                takePong(ev.xclient);
             }
         }
+        if (recordDisplay)
+            XRecordProcessReplies(recordDisplay);
         if (keymapStale)
             readKeymap();
+        clearBatches();
     }
 
     void readKeymap()
     {
         keymapStale = false;
+        layoutKeys.clear();
         ++keymapReads;
         int count = maxKeycode - minKeycode + 1;
         int per = 0;
         KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), count, &per);
+        if (xkb)
+            XkbFreeKeyboard(xkb, XkbAllComponentsMask, True);
+        xkb = xkbEventType >= 0 ? XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd) : nullptr;
         if (!syms) {
             keymap.clear();
             perKeycode = 0;
@@ -196,21 +375,49 @@ struct XTestInputSink::Impl {
         keymap.assign(syms, syms + static_cast<std::ptrdiff_t>(count) * per);
         XFree(syms);
 
+        // The probe is the last spare keycode; ours as long as it holds nothing or our symbol.
+        if (probe && !rowEmpty(probe) && !(probeBound && symAt(probe, 0) == XK_VoidSymbol))
+            probe = 0;
+        if (!probe && recordDisplay)
+            for (int kc = maxKeycode; kc >= minKeycode && !probe; --kc)
+                if (rowEmpty(kc)) {
+                    probe = static_cast<KeyCode>(kc);
+                    probeBound = false;
+                    borrowed.erase(probe);
+                }
         for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
+            if (kc == probe)
+                continue;
             auto it = borrowed.find(static_cast<KeyCode>(kc));
             if (rowEmpty(kc)) {
                 if (it == borrowed.end())
                     borrowed[static_cast<KeyCode>(kc)] = Borrowed{};
                 else
-                    it->second.sym = NoSymbol; // our binding was dropped with a new layout
-            } else if (it != borrowed.end() && (it->second.sym == NoSymbol || symAt(kc, 0) != it->second.sym)) {
+                    it->second.lower = it->second.upper = NoSymbol; // our binding was dropped with a new layout
+            } else if (it != borrowed.end() && (it->second.lower == NoSymbol || symAt(kc, 0) != it->second.lower)) {
                 borrowed.erase(it); // the layout uses this keycode now
             }
         }
     }
 
-    // The keycode of a symbol and whether Shift selects it; borrows a keycode when the layout
-    // has none.
+    // The active group and the locked modifiers (Caps Lock, Num Lock), read from the server.
+    void readState()
+    {
+        const int oldGroup = group;
+        const unsigned oldMods = lockedMods;
+        group = 0;
+        lockedMods = 0;
+        XkbStateRec state{};
+        if (xkbEventType >= 0 && XkbGetState(display, XkbUseCoreKbd, &state) == Success) {
+            group = state.group;
+            lockedMods = state.locked_mods;
+        }
+        if (group != oldGroup || lockedMods != oldMods)
+            layoutKeys.clear();
+    }
+
+    // The keycode of a symbol and whether Shift selects it, in the first group as a key's name
+    // has it; borrows a keycode when the layout has none.
     std::optional<std::pair<KeyCode, bool>> resolve(KeySym sym)
     {
         if (sym == NoSymbol)
@@ -224,64 +431,195 @@ struct XTestInputSink::Impl {
         }
         if (shifted)
             return std::pair{*shifted, true};
-        return borrow(sym);
+        if (auto kc = borrow(sym, true))
+            return std::pair{*kc, false};
+        return std::nullopt;
     }
 
-    // The borrowed keycode to take next: a free one, else the one used longest ago.
-    std::map<KeyCode, Borrowed>::iterator nextBorrowed()
+    // What a key types in the current state with Shift pressed or not, as clients read it: the
+    // key type picks the level, and Caps Lock that the type leaves unused capitalises.
+    KeySym typedBy(KeyCode kc, bool shift) const
     {
-        auto pick = borrowed.begin();
+        const int groups = XkbKeyNumGroups(xkb, kc);
+        if (groups == 0)
+            return NoSymbol;
+        int g = group;
+        if (g >= groups) {
+            const unsigned info = XkbKeyGroupInfo(xkb, kc);
+            switch (XkbOutOfRangeGroupAction(info)) {
+            case XkbRedirectIntoRange: g = static_cast<int>(XkbOutOfRangeGroupNumber(info)) < groups ? static_cast<int>(XkbOutOfRangeGroupNumber(info)) : 0; break;
+            case XkbClampIntoRange: g = groups - 1; break;
+            default: g %= groups; break;
+            }
+        }
+        const XkbKeyTypePtr type = XkbKeyKeyType(xkb, kc, g);
+        const unsigned mods = lockedMods | (shift ? ShiftMask : 0u);
+        const unsigned relevant = mods & type->mods.mask;
+        int level = 0;
+        unsigned preserved = 0;
+        for (int i = 0; i < type->map_count; ++i) {
+            const XkbKTMapEntryRec& entry = type->map[i];
+            if (entry.active && entry.mods.mask == relevant) {
+                level = entry.level;
+                preserved = type->preserve ? type->preserve[i].mask : 0;
+                break;
+            }
+        }
+        if (level >= XkbKeyGroupWidth(xkb, kc, g))
+            return NoSymbol;
+        KeySym sym = XkbKeySymEntry(xkb, kc, level, g);
+        const unsigned consumed = type->mods.mask & ~preserved;
+        if ((mods & LockMask) && !(consumed & LockMask)) {
+            KeySym lower = sym, upper = sym;
+            XConvertCase(sym, &lower, &upper);
+            sym = upper;
+        }
+        return sym;
+    }
+
+    // How to type `sym` so that it arrives as it is: a key of the layout in the active group,
+    // else a borrowed keycode bound to it, else one bound to it now. None when every borrowed
+    // keycode still waits for its last batch to be read.
+    std::optional<std::pair<KeyCode, bool>> strokeFor(KeySym sym)
+    {
+        if (auto key = layoutStroke(sym))
+            return key;
+        for (auto& [kc, b] : borrowed)
+            if (b.lower != NoSymbol && (b.lower == sym || b.upper == sym))
+                return std::pair{kc, borrowedNeedsShift(b, sym)};
+        if (auto kc = borrow(sym, false))
+            return std::pair{*kc, borrowedNeedsShift(borrowed[*kc], sym)};
+        return std::nullopt;
+    }
+
+    // The layout's key for `sym` in the current state, remembered until the map or the state
+    // changes: a long text would otherwise look at every key for every character.
+    std::map<KeySym, std::optional<std::pair<KeyCode, bool>>> layoutKeys;
+    std::optional<std::pair<KeyCode, bool>> layoutStroke(KeySym sym)
+    {
+        auto known = layoutKeys.find(sym);
+        if (known == layoutKeys.end())
+            known = layoutKeys.emplace(sym, findLayoutStroke(sym)).first;
+        return known->second;
+    }
+
+    std::optional<std::pair<KeyCode, bool>> findLayoutStroke(KeySym sym) const
+    {
+        if (xkb) {
+            std::optional<KeyCode> shifted;
+            for (int kc = minKeycode; kc <= maxKeycode; ++kc) {
+                if (borrowed.count(static_cast<KeyCode>(kc)))
+                    continue;
+                if (typedBy(static_cast<KeyCode>(kc), false) == sym)
+                    return std::pair{static_cast<KeyCode>(kc), false};
+                if (!shifted && typedBy(static_cast<KeyCode>(kc), true) == sym)
+                    shifted = static_cast<KeyCode>(kc);
+            }
+            if (shifted)
+                return std::pair{*shifted, true};
+        } else {
+            for (int kc = minKeycode; kc <= maxKeycode; ++kc)
+                for (int column : {0, 1})
+                    if (symAt(kc, column) == sym && !borrowed.count(static_cast<KeyCode>(kc)))
+                        return std::pair{static_cast<KeyCode>(kc), column == 1};
+        }
+        return std::nullopt;
+    }
+
+    // A keycode bound to both cases of a letter is alphabetic: Shift and Caps Lock each give the
+    // capital, both together the small letter.
+    bool borrowedNeedsShift(const Borrowed& b, KeySym sym) const
+    {
+        if (b.lower == b.upper)
+            return false;
+        const bool capsLock = (lockedMods & LockMask) != 0;
+        return (sym == b.upper) != capsLock;
+    }
+
+    bool cleared(const Borrowed& b) const { return b.batch == 0 || b.batch <= clearedBatch; }
+
+    // Binds a borrowed keycode to `sym` (with its other case, where it has one): a free one, else
+    // the one used longest ago among those whose last batch has been read. `evenUnread` allows
+    // one still being read when none is, for a key that cannot wait: never one held down.
+    std::optional<KeyCode> borrow(KeySym sym, bool evenUnread)
+    {
+        auto pick = borrowed.end();
         for (auto it = borrowed.begin(); it != borrowed.end(); ++it) {
-            bool itFree = it->second.sym == NoSymbol, pickFree = pick->second.sym == NoSymbol;
-            if ((itFree && !pickFree) || (itFree == pickFree && it->second.used < pick->second.used))
+            const Borrowed& b = it->second;
+            if (down.count(it->first) || b.batch == batch)
+                continue;
+            if (!evenUnread && !cleared(b))
+                continue;
+            if (pick == borrowed.end())
                 pick = it;
+            else {
+                const Borrowed& p = pick->second;
+                const bool itFree = b.lower == NoSymbol, pickFree = p.lower == NoSymbol;
+                const bool itRead = cleared(b), pickRead = cleared(p);
+                if ((itFree && !pickFree) || (itFree == pickFree && itRead && !pickRead)
+                    || (itFree == pickFree && itRead == pickRead && b.used < p.used))
+                    pick = it;
+            }
         }
-        return pick;
-    }
-
-    bool inLayout(KeySym sym) const
-    {
-        for (int kc = minKeycode; kc <= maxKeycode; ++kc)
-            if (symAt(kc, 0) == sym || symAt(kc, 1) == sym)
-                return true;
-        return false;
-    }
-
-    // How long typing `sym` now would have to wait for a borrowed keycode; zero when it can go.
-    std::chrono::milliseconds waitFor(KeySym sym)
-    {
-        if (sym == NoSymbol || borrowed.empty() || inLayout(sym))
-            return std::chrono::milliseconds(0);
-        auto pick = nextBorrowed();
-        if (pick->second.sym == NoSymbol || pick->second.sym == sym)
-            return std::chrono::milliseconds(0);
-        if (pick->second.unsent)
-            return borrowedKeycodeQuarantine;
-        auto since = clock.now() - pick->second.used;
-        if (since >= borrowedKeycodeQuarantine)
-            return std::chrono::milliseconds(0);
-        return std::chrono::ceil<std::chrono::milliseconds>(borrowedKeycodeQuarantine - since);
-    }
-
-    std::optional<std::pair<KeyCode, bool>> borrow(KeySym sym)
-    {
-        if (borrowed.empty())
+        if (pick == borrowed.end())
             return std::nullopt;
-        auto pick = nextBorrowed();
-        if (pick->second.unsent)
-            sync();
-        auto since = clock.now() - pick->second.used;
-        if (pick->second.sym != NoSymbol && since < borrowedKeycodeQuarantine) {
-            XSync(display, False);
-            std::this_thread::sleep_for(borrowedKeycodeQuarantine - since);
-        }
-        KeySym syms[2] = {sym, sym};
-        XChangeKeyboardMapping(display, pick->first, 2, syms, 1);
+        KeySym lower = sym, upper = sym;
+        XConvertCase(sym, &lower, &upper);
+        if (lower == NoSymbol || upper == NoSymbol || (sym != lower && sym != upper))
+            lower = upper = sym;
+        KeySym syms[2] = {lower, upper};
         int row = (pick->first - minKeycode) * perKeycode;
         for (int c = 0; c < perKeycode; ++c)
-            keymap[static_cast<std::size_t>(row + c)] = c < 2 ? sym : NoSymbol;
-        pick->second.sym = sym;
-        return std::pair{pick->first, false};
+            keymap[static_cast<std::size_t>(row + c)] = c < 2 ? syms[c] : NoSymbol;
+        pick->second.lower = lower;
+        pick->second.upper = upper;
+        pick->second.batch = 0;
+        unboundYet.push_back(pick->first);
+        if (!holdBindings)
+            bindNow();
+        return pick->first;
+    }
+
+    // Sends the bindings made since the last call. With XKB, all of them in one request: each
+    // request is a mapping notice every client reads the keymap anew for, and a batch of typed
+    // text should cost it one, not one per character. The keys between them are sent as they are.
+    void bindNow()
+    {
+        if (unboundYet.empty())
+            return;
+        const auto [first, last] = std::minmax_element(unboundYet.begin(), unboundYet.end());
+        const int from = *first, count = *last - *first + 1;
+        if (xkb) {
+            for (KeyCode kc : unboundYet) {
+                // One group, of one level for a symbol without case, else alphabetic (Shift and
+                // Caps Lock give the capital). Set here directly: our copy holds no server map.
+                const Borrowed& b = borrowed[kc];
+                const int width = b.lower == b.upper ? 1 : 2;
+                KeySym* syms = XkbResizeKeySyms(xkb, kc, width);
+                if (!syms)
+                    continue;
+                XkbSymMapPtr map = &xkb->map->key_sym_map[kc];
+                map->kt_index[0] = b.lower == b.upper ? XkbOneLevelIndex : XkbAlphabeticIndex;
+                map->group_info = XkbSetGroupInfo(1, XkbWrapIntoRange, 0);
+                map->width = static_cast<unsigned char>(width);
+                syms[0] = b.lower;
+                if (width == 2)
+                    syms[1] = b.upper;
+            }
+            XkbMapChangesRec changes{};
+            changes.changed = XkbKeySymsMask;
+            changes.first_key_sym = static_cast<KeyCode>(from);
+            changes.num_key_syms = static_cast<unsigned char>(count);
+            XkbChangeMap(display, xkb, &changes);
+            ownRanges.insert({from, count});
+        } else {
+            for (KeyCode kc : unboundYet) {
+                const Borrowed& b = borrowed[kc];
+                KeySym syms[2] = {b.lower, b.upper};
+                XChangeKeyboardMapping(display, kc, 2, syms, 1);
+            }
+        }
+        unboundYet.clear();
     }
 
     void fakeKey(KeyCode kc, bool isDown)
@@ -293,30 +631,150 @@ struct XTestInputSink::Impl {
             down.erase(kc);
         if (auto it = borrowed.find(kc); it != borrowed.end()) {
             it->second.used = clock.now();
-            it->second.unsent = true;
+            it->second.batch = batch;
+            batchUsesBorrowed = true;
         }
     }
 
-    // Hands what was queued to the server: the quarantine of the borrowed keycodes pressed since
-    // starts now.
+    // Hands what was queued to the server. A batch that pressed borrowed keycodes ends with a
+    // round trip, so that its events have been delivered, and a ping to the focused window,
+    // which answers once it has read them.
     void flush()
     {
-        XFlush(display);
-        sent();
-    }
-    void sync()
-    {
+        if (!batchUsesBorrowed) {
+            XFlush(display);
+            return;
+        }
+        if (probe) {
+            KeySym sym = probeBound ? NoSymbol : XK_VoidSymbol;
+            XChangeKeyboardMapping(display, probe, 1, &sym, 1);
+            probeBound = !probeBound;
+            probesInFlight.push_back(batch);
+        }
         XSync(display, False);
-        sent();
+        SentBatch sent{batch, clock.now()};
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (recordDisplay && focus != None && focus != PointerRoot && focus != root)
+            sent.client = focus & idBaseMask;
+        if (Window target = findPingTarget(focus); target != None) {
+            XEvent ping{};
+            ping.xclient.type = ClientMessage;
+            ping.xclient.window = target;
+            ping.xclient.message_type = wmProtocols;
+            ping.xclient.format = 32;
+            ping.xclient.data.l[0] = static_cast<long>(netWmPing);
+            ping.xclient.data.l[1] = sent.ping = ++pingSerial;
+            ping.xclient.data.l[2] = static_cast<long>(target);
+            ping.xclient.data.l[3] = static_cast<long>(pingMarker);
+            sent.target = target;
+            if (!watchingPongs) {
+                // Answers go to the root window; one asks for them only while one waits.
+                XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
+                watchingPongs = true;
+            }
+            XSendEvent(display, target, False, NoEventMask, &ping);
+            XFlush(display);
+        }
+        sentBatches.push_back(sent);
+        ++batch;
+        batchUsesBorrowed = false;
     }
-    void sent()
+
+    void takePong(const XClientMessageEvent& pong)
+    {
+        if (pong.window != root || pong.message_type != wmProtocols || pong.format != 32
+            || static_cast<Atom>(pong.data.l[0]) != netWmPing || static_cast<Atom>(pong.data.l[3]) != pingMarker)
+            return;
+        for (auto& sent : sentBatches)
+            if (sent.ping == pong.data.l[1]) {
+                sent.answered = true;
+                silent.erase(sent.target);
+            }
+    }
+
+    // The top-level window that answers pings for the input focus, if any.
+    Window findPingTarget(Window focus)
+    {
+        if (focus == focusSeen)
+            return silent.count(pingTarget) ? None : pingTarget;
+        focusSeen = focus;
+        pingTarget = None;
+        for (Window w = focus; w != None && w != PointerRoot && w != root;) {
+            Atom* protocols = nullptr;
+            int count = 0;
+            if (XGetWMProtocols(display, w, &protocols, &count)) {
+                const bool pings = std::find(protocols, protocols + count, netWmPing) != protocols + count;
+                XFree(protocols);
+                if (pings) {
+                    pingTarget = w;
+                    break;
+                }
+            }
+            Window rootReturn = None, parent = None, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(display, w, &rootReturn, &parent, &children, &n))
+                break;
+            if (children)
+                XFree(children);
+            w = parent;
+        }
+        return silent.count(pingTarget) ? None : pingTarget;
+    }
+
+    // The client fetched the keymap after the batch's probe and has fetched nothing for a while:
+    // a client reading notices fetches at each, so it has got through them.
+    bool fetchedSince(const SentBatch& sent, std::chrono::milliseconds now) const
+    {
+        auto it = fetchedAfter.find(sent.client);
+        auto last = lastFetch.find(sent.client);
+        return it != fetchedAfter.end() && it->second >= sent.batch && last != lastFetch.end()
+            && now - last->second >= fetchesSettled;
+    }
+
+    // Moves the read mark past the batches that have been read: the client showed it, or, for
+    // one that shows nothing, the quarantine is over.
+    void clearBatches()
     {
         const auto now = clock.now();
-        for (auto& [kc, b] : borrowed)
-            if (b.unsent) {
-                b.used = now;
-                b.unsent = false;
+        while (!sentBatches.empty()) {
+            SentBatch& front = sentBatches.front();
+            const auto since = now - front.at;
+            if (front.ping && !front.answered) {
+                if (since < pingPatience)
+                    break;
+                silent.insert(front.target); // rely on the quarantine for it from now on
+            } else if (!front.ping) {
+                if (since < borrowedKeycodeQuarantine)
+                    break;
+                if (front.client && !notFetching.count(front.client) && !fetchedSince(front, now)) {
+                    if (since < pingPatience)
+                        break;
+                    notFetching.insert(front.client);
+                }
             }
+            clearedBatch = front.batch;
+            sentBatches.pop_front();
+        }
+        const bool awaiting = std::any_of(sentBatches.begin(), sentBatches.end(),
+                                          [](const SentBatch& s) { return s.ping && !s.answered; });
+        if (watchingPongs && !awaiting) {
+            XSelectInput(display, root, NoEventMask);
+            watchingPongs = false;
+        }
+    }
+
+    // How long until the oldest batch may have been read.
+    std::chrono::milliseconds untilRead() const
+    {
+        if (sentBatches.empty())
+            return std::chrono::milliseconds(1);
+        const SentBatch& front = sentBatches.front();
+        const auto since = clock.now() - front.at;
+        if (!front.ping && since < borrowedKeycodeQuarantine)
+            return std::chrono::ceil<std::chrono::milliseconds>(borrowedKeycodeQuarantine - since);
+        return pingPoll; // looking for the client's sign
     }
 
     // Presses or releases our left-hand modifier keys to go from the modifiers `from` to `to`.
@@ -381,13 +839,20 @@ XTestInputSink::XTestInputSink(const std::string& display, const Clock& clock) :
     int event = 0, error = 0, major = 0, minor = 0;
     d->xtest = XTestQueryExtension(d->display, &event, &error, &major, &minor);
     XDisplayKeycodes(d->display, &d->minKeycode, &d->maxKeycode);
+    d->root = DefaultRootWindow(d->display);
+    d->wmProtocols = XInternAtom(d->display, "WM_PROTOCOLS", False);
+    d->netWmPing = XInternAtom(d->display, "_NET_WM_PING", False);
+    d->pingMarker = XInternAtom(d->display, "_CORVANE_TYPED", False);
     // With XKB, keymap changes are told only to clients that ask for them.
     int opcode = 0, xkbEvent = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
     if (XkbQueryExtension(d->display, &opcode, &xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
         d->xkbEventType = xkbEvent;
+        d->xkbOpcode = opcode;
         const unsigned long mask = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
         XkbSelectEvents(d->display, XkbUseCoreKbd, mask, mask);
     }
+    if (d->xtest)
+        d->startRecording(display);
 }
 
 XTestInputSink::~XTestInputSink()
@@ -397,17 +862,25 @@ XTestInputSink::~XTestInputSink()
     if (d->xtest) {
         for (auto kc : std::set<KeyCode>(d->down))
             d->fakeKey(kc, false);
-        d->sync();
+        d->flush();
+        // Give borrowed keycodes back once what was typed with them has been read, within
+        // reason: quitting waits a second at the most.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!d->sentBatches.empty() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(pingPoll);
+            d->refresh();
+        }
         for (auto& [kc, b] : d->borrowed) {
-            if (b.sym == NoSymbol)
+            if (b.lower == NoSymbol)
                 continue;
-            // Read again each time: one wait covers every keycode pressed at about that time.
-            const auto since = d->clock.now() - b.used;
-            if (since < borrowedKeycodeQuarantine)
-                std::this_thread::sleep_for(borrowedKeycodeQuarantine - since);
             KeySym none = NoSymbol;
             XChangeKeyboardMapping(d->display, kc, 1, &none, 1);
         }
+        if (d->probe && d->probeBound) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(d->display, d->probe, 1, &none, 1);
+        }
+        d->stopRecording();
         XSync(d->display, False);
     }
     XCloseDisplay(d->display);
@@ -474,39 +947,55 @@ std::size_t XTestInputSink::text(const std::string& chunk)
     if (!d->ready())
         return chunk.size(); // nowhere to type: nothing to wait for either
     d->refresh();
-    d->switchModifiers(d->held, 0);
+    d->readState();
     d->textPause = std::chrono::milliseconds(0);
+    // First the keys of every character, so that what they borrow is bound in one go; then the
+    // presses.
+    std::vector<std::pair<KeyCode, bool>> strokes;
     std::size_t typed = 0;
+    bool waiting = false;
     char32_t previous = 0;
+    d->holdBindings = true;
     for (uint unit : QString::fromStdString(chunk).toUcs4()) {
         auto c = static_cast<char32_t>(unit);
         const std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
         bool crlf = previous == '\r' && c == '\n';
         previous = c;
-        if (crlf) {
+        const KeySym sym = keysymForCharacter(c);
+        if (crlf || sym == NoSymbol) {
             typed += bytes;
             continue;
         }
-        // Rather than sleep until a borrowed keycode may be rebound, stop here: the caller
-        // offers the rest again after textPause().
-        const KeySym sym = keysymForCharacter(c);
-        if (auto wait = d->waitFor(sym); wait.count() > 0) {
-            d->textPause = wait;
+        auto key = d->strokeFor(sym);
+        if (!key && !d->borrowed.empty()) {
+            // Every borrowed keycode still waits for its last batch to be read: rather than
+            // wait here, stop; the caller offers the rest again after textPause().
+            waiting = true;
             break;
         }
         typed += bytes;
-        auto key = d->resolve(sym);
-        if (!key)
-            continue;
-        if (key->second)
+        if (key) {
+            strokes.push_back(*key);
+            // Marked now, so that the rest of the plan does not bind it anew before its press.
+            if (auto it = d->borrowed.find(key->first); it != d->borrowed.end())
+                it->second.batch = d->batch;
+        }
+    }
+    d->holdBindings = false;
+    d->bindNow();
+    d->switchModifiers(d->held, 0);
+    for (const auto& [kc, shift] : strokes) {
+        if (shift)
             d->switchModifiers(0, eventFlag::shift);
-        d->fakeKey(key->first, true);
-        d->fakeKey(key->first, false);
-        if (key->second)
+        d->fakeKey(kc, true);
+        d->fakeKey(kc, false);
+        if (shift)
             d->switchModifiers(eventFlag::shift, 0);
     }
     d->switchModifiers(0, d->held);
     d->flush();
+    if (waiting)
+        d->textPause = d->untilRead();
     return typed;
 }
 

@@ -97,7 +97,8 @@ TEST_F(XTest, TypedTextArrivesWhole)
 TEST_F(XTest, TextNeedingMoreBorrowedKeysThanAreFreeStopsInsteadOfWaiting)
 {
     // Distinct characters, none in the layout: each takes a borrowed keycode, and a keycode is
-    // only bound anew 50 ms after its last use. The sink stops there and says how long to wait.
+    // only bound anew once its last press has been read (the watcher answers no pings: a
+    // quarantine and its keymap fetches tell). The sink stops there and says how long to wait.
     // Its time is the test's, so that the watcher reads all a turn typed before the next turn.
     XTestInputSink timed({}, time);
     std::string text;
@@ -113,7 +114,7 @@ TEST_F(XTest, TextNeedingMoreBorrowedKeysThanAreFreeStopsInsteadOfWaiting)
     }
     ASSERT_LT(typed, offered);
     EXPECT_EQ(typed % 3, 0u); // whole characters
-    EXPECT_EQ(timed.textPause(), std::chrono::milliseconds(50));
+    EXPECT_GT(timed.textPause().count(), 0);
     EXPECT_EQ(XInputWatcher::typed(watcher.waitUntil([&](const auto& events) {
                   return XInputWatcher::typed(events).size() >= typed;
               })),
@@ -125,12 +126,13 @@ TEST_F(XTest, TextNeedingMoreBorrowedKeysThanAreFreeStopsInsteadOfWaiting)
     queued.type(rest, 1);
     EXPECT_TRUE(queued.typing());
     std::vector<XInputWatcher::Event> events;
-    for (int turn = 0; turn < 200 && queued.typing(); ++turn) {
+    for (int turn = 0; turn < 1000 && queued.typing(); ++turn) {
         // Everything a turn typed is read before the next may bind those keycodes anew: the
         // watcher names a key by the keymap when it reads the event.
         for (const auto& e : watcher.drain(std::chrono::milliseconds(100)))
             events.push_back(e);
-        time.advance(std::max(timed.textPause(), std::chrono::milliseconds(1)));
+        // At least a little: the keymap fetches count once the watcher has been quiet a while.
+        time.advance(std::max(timed.textPause(), std::chrono::milliseconds(25)));
     }
     for (const auto& e : watcher.drain(std::chrono::milliseconds(100)))
         events.push_back(e);
@@ -138,11 +140,11 @@ TEST_F(XTest, TextNeedingMoreBorrowedKeysThanAreFreeStopsInsteadOfWaiting)
     EXPECT_EQ(XInputWatcher::typed(events), rest);
 }
 
-TEST_F(XTest, ABorrowedKeycodeIsNotBoundAnewBeforeItsPressHasLeftForTheServer)
+TEST_F(XTest, ABorrowedKeycodeIsNotBoundAnewInTheBatchThatPressedIt)
 {
-    // The quarantine counts from when presses leave for the server: one still in this client's
-    // queue has reached nobody, however long ago it was made. Were its keycode bound anew in the
-    // same batch, every reader would find the later character under the earlier press.
+    // However much time seems to pass, a press still in this client's queue has reached nobody:
+    // were its keycode bound anew in the same batch, every reader would find the later character
+    // under the earlier press. The sink stops at the end of its spare keycodes instead.
     SteppingClock slow(std::chrono::milliseconds(60));
     XTestInputSink slowSink({}, slow);
     std::string text;
@@ -151,14 +153,19 @@ TEST_F(XTest, ABorrowedKeycodeIsNotBoundAnewBeforeItsPressHasLeftForTheServer)
     const std::size_t typed = slowSink.text(text);
     ASSERT_LT(typed, text.size());
     EXPECT_GT(typed, 0u);
-    EXPECT_EQ(slowSink.textPause(), std::chrono::milliseconds(50));
+    EXPECT_GT(slowSink.textPause().count(), 0);
     EXPECT_EQ(XInputWatcher::typed(watcher.waitUntil([&](const auto& events) {
                   return XInputWatcher::typed(events).size() >= typed;
               })),
               text.substr(0, typed));
 
-    // Once sent, the clock's 60 ms count: the rest goes on where it stopped.
-    const std::size_t more = slowSink.text(text.substr(typed));
+    // Once the watcher has read them (and fetched the keymap since), the rest goes on where it
+    // stopped.
+    std::size_t more = 0;
+    for (int attempt = 0; attempt < 500 && more == 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        more = slowSink.text(text.substr(typed));
+    }
     EXPECT_GT(more, 0u);
     EXPECT_EQ(XInputWatcher::typed(watcher.waitUntil([&](const auto& events) {
                   return XInputWatcher::typed(events).size() >= more;
@@ -314,16 +321,19 @@ TEST_F(XTest, TheKeymapIsKeptUntilTheServerSaysItChanged)
     XCloseDisplay(other);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-    // Our own borrowing of a keycode for a symbol outside the layout is followed as well.
+    // Our own borrowing of a keycode for a symbol outside the layout is known without reading
+    // the map again, and the keys of the layout stay where they are.
+    injector.tap(0, {}); // takes the other client's changes in first
+    EXPECT_EQ(XInputWatcher::describe(watcher.waitFor(2)), (Seen{"+a", "-a"}));
+    const int beforeTyping = sink.keymapReads();
     injector.type("é", 1);
     EXPECT_EQ(XInputWatcher::typed(watcher.waitFor(2)), "é");
-    const int afterTyping = sink.keymapReads();
     injector.tap(0, {});
     auto again = watcher.waitFor(2);
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(XInputWatcher::describe(again.front()), "+a");
     EXPECT_EQ(again.front().keycode, a);
-    EXPECT_GT(sink.keymapReads(), afterTyping);
+    EXPECT_EQ(sink.keymapReads(), beforeTyping);
 }
 
 TEST(XTestInQt, ALineEditReceivesTheTappedAndTypedText)
