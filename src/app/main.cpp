@@ -90,7 +90,7 @@ int runDesktop(QApplication& app, const Backends& backends, Receiver& receiver, 
         &applications, &backends.workspace, &adverts};
     shell.showSettingsWindow = [&receiver, &settings] { showSettingsWindow(receiver, settings); };
     shell.flushPendingSave = [] { flushPendingSave(); };
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::startedAgain);
     QObject::connect(&tray, &ReceiverTray::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
     tray.start();
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
         return runDesktop(static_cast<QApplication&>(*app), backends, receiver, dock, shell, instance);
 
     // Headless: a second start finds nothing to bring forward.
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::startedAgain);
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
     return app->exec();
 }

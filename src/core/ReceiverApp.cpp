@@ -197,9 +197,14 @@ void ReceiverApp::finishLaunching()
 
 void ReceiverApp::reopen()
 {
-    emit reopened();
     if (showSettingsWindow)
         showSettingsWindow();
+}
+
+void ReceiverApp::startedAgain()
+{
+    reopen();
+    emit broughtForward();
 }
 
 void ReceiverApp::aboutToQuit()
