@@ -5,7 +5,6 @@
 #include "gui/shell/ReceiverTray.h"
 #include "support/FakeOBSServer.h"
 #include "support/FakeToolboxItems.h"
-#include "support/PopupPick.h"
 #include "support/ShownTexts.h"
 #include "support/TrayFixture.h"
 
@@ -67,8 +66,9 @@ struct ReceiverMenuTest : ::testing::Test, TrayFixture {
         for (QWidget* section : menu().sections()) {
             if (!section->isVisibleTo(&menu()))
                 continue;
-            EXPECT_GE(section->y(), bottom) << "overlaps the section above";
-            bottom = section->geometry().bottom() + 1;
+            const int y = section->mapTo(&menu(), QPoint()).y();
+            EXPECT_GE(y, bottom) << "overlaps the section above";
+            bottom = y + section->height();
             ++sections;
         }
         // Nothing spread apart: margins, the sections and the spacing between them, no more.
@@ -201,7 +201,7 @@ TEST_F(ReceiverMenuTest, ADoubleClickOnUnpairRemovesThatDeviceAlone)
 
     // Once the pointer leaves the list, it closes up; Dev3's own button still works.
     pointTo(QPoint(at.x(), 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unpair("device:dev-3")->mapTo(&menu(), QPoint()).y() < thirdY; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unpair("device:dev-3") && unpair("device:dev-3")->mapTo(&menu(), QPoint()).y() < thirdY; }));
     expectFittingHeight("closed up");
     QPushButton* third = unpair("device:dev-3");
     QTest::mouseClick(window, Qt::LeftButton, {}, third->mapTo(&menu(), third->rect().center()));
@@ -275,7 +275,8 @@ TEST_F(ReceiverMenuTest, OnAScreenTooShortItScrollsAndQuitStaysInView)
     QScrollBar* bar = menu().scrollArea().verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), 0);
-    test::wheelNotch(menu().findChild<QWidget*>(QStringLiteral("device:dev-3")));
+    // A click on the bar's track below its handle scrolls a page (the wheel: on X).
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
     EXPECT_GT(bar->value(), 0);
 }
 

@@ -164,6 +164,8 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrolled_ = new QWidget;
     scrolled_->setObjectName(QStringLiteral("menuContents"));
+    // Its rows take the room they are given (a long name ends in "…"), never more.
+    scrolled_->setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(scrolled_);
     layout->setContentsMargins(kMargin, kMargin, kMargin, 0);
     layout->setSpacing(10);
@@ -508,7 +510,12 @@ int ReceiverMenu::contentsHeight() const
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (QLayout* inner = (*it)->layout(); inner && !(*it)->isHidden())
             inner->activate();
-    return scrolled_->layout()->totalHeightForWidth(kWidth) + footer_->layout()->totalHeightForWidth(kWidth);
+    // A layout without wrapping text has no height for a width (-1): its hint is its height.
+    auto heightOf = [](QWidget* part) {
+        QLayout* layout = part->layout();
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth) : layout->totalSizeHint().height();
+    };
+    return heightOf(scrolled_) + heightOf(footer_);
 }
 
 void ReceiverMenu::fitHeight()
@@ -602,30 +609,33 @@ bool ReceiverMenu::updateDevices()
     // not slide under a double click's second press.
     const bool pointerOver = devices_->isVisible()
         && (devices_->underMouse() || devices_->rect().contains(devices_->mapFromGlobal(QCursor::pos())));
-    auto drop = [&](QWidget* line) {
+    // Hiding a row under the pointer sends it leave events, which may come back here: the rows
+    // are settled first, and only then hidden.
+    std::vector<QWidget*> gone;
+    std::vector<QWidget*> blank;
+    std::vector<DeviceRow> rows;
+    for (auto& row : deviceRows_) {
+        if (inPlace && (!row.device || listed(row.device->id) != devices.end())) {
+            rows.push_back(std::move(row));
+        } else if (inPlace && pointerOver) {
+            blank.push_back(row.line);
+            rows.push_back(DeviceRow{std::nullopt, row.line});
+        } else {
+            gone.push_back(row.line);
+        }
+    }
+    if (!inPlace)
+        next = 0;
+    deviceRows_ = std::move(rows);
+    for (QWidget* line : blank) {
+        line->setFixedHeight(line->height());
+        for (auto* child : line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->hide();
+    }
+    for (QWidget* line : gone) {
         devicesLayout_->removeWidget(line);
         line->hide();
         line->deleteLater(); // a click may still be on its way out of its button
-    };
-    if (!inPlace) {
-        for (auto& row : deviceRows_)
-            drop(row.line);
-        deviceRows_.clear();
-        next = 0;
-    }
-    for (auto it = deviceRows_.begin(); it != deviceRows_.end();) {
-        if (!it->device || listed(it->device->id) != devices.end()) {
-            ++it;
-        } else if (pointerOver) {
-            it->line->setFixedHeight(it->line->height());
-            for (auto* child : it->line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                child->hide();
-            it->device.reset();
-            ++it;
-        } else {
-            drop(it->line);
-            it = deviceRows_.erase(it);
-        }
     }
     for (; next < devices.size(); ++next) {
         QWidget* line = deviceRow(devices[next]);
@@ -662,21 +672,21 @@ QWidget* ReceiverMenu::deviceRow(const PairingStore::Device& device)
 
 bool ReceiverMenu::dropRemovedRows()
 {
-    bool dropped = false;
-    for (auto it = deviceRows_.begin(); it != deviceRows_.end();) {
-        if (it->device) {
-            ++it;
-            continue;
-        }
-        devicesLayout_->removeWidget(it->line);
-        it->line->hide();
-        it->line->deleteLater();
-        it = deviceRows_.erase(it);
-        dropped = true;
+    std::vector<QWidget*> gone;
+    std::erase_if(deviceRows_, [&](const DeviceRow& row) {
+        if (!row.device)
+            gone.push_back(row.line);
+        return !row.device;
+    });
+    // Only now: hiding sends leave events, which may come back here.
+    for (QWidget* line : gone) {
+        devicesLayout_->removeWidget(line);
+        line->hide();
+        line->deleteLater();
     }
-    if (dropped)
+    if (!gone.empty())
         devices_->setVisible(!deviceRows_.empty());
-    return dropped;
+    return !gone.empty();
 }
 
 bool ReceiverMenu::updateObs()
