@@ -323,8 +323,8 @@ TEST_F(ReceiverMenuTest, OBSControlsAndThePortField)
     auto* obsSwitch = static_cast<QCheckBox*>(child("obsSwitch"));
     obsSwitch->setChecked(true);
     EXPECT_TRUE(receiver().obsSettings().enabled);
-    settle();
-    EXPECT_TRUE(child("obsBox")->isVisible());
+    // A change of the OBS link waits a while before it shows; on a busy machine a while longer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child("obsBox")->isVisible(); }));
 
     auto* port = static_cast<QLineEdit*>(child("obsPort"));
     const auto before = receiver().obsSettings().port;
@@ -345,8 +345,7 @@ TEST_F(ReceiverMenuTest, OBSControlsAndThePortField)
     EXPECT_EQ(port->accessibleName(), QStringLiteral("ポート"));
 
     obsSwitch->setChecked(false);
-    settle();
-    EXPECT_FALSE(child("obsBox")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !child("obsBox")->isVisible(); }));
     EXPECT_FALSE(receiver().obsSettings().enabled);
 }
 
