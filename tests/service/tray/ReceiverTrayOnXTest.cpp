@@ -104,7 +104,7 @@ TEST_F(ReceiverTrayOnX, ItFitsScrollsAndClosesOnClicksElsewhere)
     // The icon opens it, and the icon again closes it.
     ASSERT_TRUE(xdotool(clickIcon));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu().isVisible() && menu().windowHandle()->isExposed(); }, 10000));
-    ASSERT_TRUE(xdotool(clickIcon));
+    ASSERT_TRUE(xdotool({"click", "1"})); // the pointer is still on the icon
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menu().isVisible(); }, 5000));
     QTest::qWait(ReceiverMenu::kActivityMs);
     EXPECT_FALSE(menu().isVisible()) << "opened again by the same click";
