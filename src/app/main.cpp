@@ -94,7 +94,7 @@ int runDesktop(QApplication& app, const Backends& backends, Receiver& receiver, 
     shell.flushPendingSave = [] { return flushPendingSave(); };
     shell.askToQuitUnsaved = [](std::function<void(bool)> answer) { askToQuitUnsaved(std::move(answer)); };
     shell.unsavedEdits = [] { return unsavedEdits(); };
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::startedAgain);
     QObject::connect(&tray, &ReceiverTray::quitRequested, &shell, &ReceiverApp::requestQuit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
     tray.start();
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         return runDesktop(static_cast<QApplication&>(app), backends, receiver, dock, shell, instance);
 
     // Headless: a second start finds nothing to bring forward.
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::reopen);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &shell, &ReceiverApp::startedAgain);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ReceiverApp::aboutToQuit);
     return app.exec();
 }

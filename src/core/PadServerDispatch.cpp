@@ -35,7 +35,7 @@ std::string label(const PadConfig::Control& control, const std::string& controlI
     return out;
 }
 
-const std::string kEditRefusedLine = " の直しは古い版からなので、Mac の設定を送り直しました";
+const std::string kEditRefusedLine = " の直しは古い版からなので、PC の設定を送り直しました";
 const std::string kEditRejected = "ほかの端末で設定が変わっていたので、Mac の設定を優先しました";
 const std::string kEditNotWritten = "Mac に設定を保存できなかったので、元の設定に戻しました";
 

@@ -202,7 +202,6 @@ void ReceiverApp::finishLaunching()
 
 void ReceiverApp::reopen()
 {
-    emit reopened();
     if (showSettingsWindow)
         showSettingsWindow();
 }
@@ -225,6 +224,12 @@ void ReceiverApp::requestQuit()
         quitUnsaved_ = true;
         end();
     });
+}
+
+void ReceiverApp::startedAgain()
+{
+    reopen();
+    emit broughtForward();
 }
 
 void ReceiverApp::aboutToQuit()

@@ -120,17 +120,19 @@ public:
 
     // Runs on the first turn of the event loop.
     void finishLaunching();
-    // The program was started again, or the tray menu or window asked for the settings.
+    // The tray menu or window asked for the settings.
     void reopen();
     // A person asked to quit: a last save is tried, and when it fails they are asked first.
     void requestQuit();
+    // The program was started again: the settings window, then whatever must be in front of it.
+    void startedAgain();
     // Runs when the application is about to quit, before the receiver goes: a last save, and a
     // line naming what could not be saved.
     void aboutToQuit();
 
 signals:
-    // reopen() was asked for, just before the settings window is shown.
-    void reopened();
+    // startedAgain() has shown the settings window.
+    void broughtForward();
 
 private:
     Receiver& receiver_;

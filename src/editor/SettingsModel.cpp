@@ -680,7 +680,7 @@ void SettingsModel::removeControlWithNotice(std::string id)
 {
     auto title = controlTitle(id);
     removeControl(id);
-    showNotice("「" + titleOrUntitled(title) + "」を削除しました（⌘Z で取り消し）");
+    showNotice("「" + titleOrUntitled(title) + "」を削除しました（Ctrl+Z で取り消し）");
 }
 
 bool SettingsModel::undoRemove()

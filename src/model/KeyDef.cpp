@@ -31,6 +31,10 @@ const std::vector<KeyDef>& KeyDef::all()
 
 std::string KeyDef::nameForCode(std::uint16_t code)
 {
+    // The table says "Delete" as a Mac labels that key (and catalogues write it so); a PC's
+    // keyboard labels it BackSpace, and its Delete key is "⌦".
+    if (code == kBackSpace)
+        return "BackSpace";
     for (const auto& row : all())
         if (row.code == code)
             return row.name;

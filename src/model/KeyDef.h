@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-// One row of the fixed key table: a shown name and a macOS virtual key code.
+// One row of the fixed key table: a name and a macOS virtual key code.
 struct KeyDef {
     std::string name;
     std::uint16_t code = 0;
@@ -16,8 +16,10 @@ struct KeyDef {
 
     // The 77 rows, in table order; built once.
     static const std::vector<KeyDef>& all();
-    // The key's name: the table's, "Print" for 105 (the injector's Print key), else "#" and the
-    // decimal code.
+    static constexpr std::uint16_t kBackSpace = 51;
+
+    // The key's name as windows show it: the table's, but "BackSpace" for 51 (the table's
+    // "Delete"), "Print" for 105 (the injector's Print key), else "#" and the decimal code.
     static std::string nameForCode(std::uint16_t code);
     // Modifier symbols in the fixed order, each once, then the key's name.
     static std::string label(std::uint16_t code, const std::vector<PadModifier>& modifiers);

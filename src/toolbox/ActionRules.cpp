@@ -20,7 +20,7 @@ const std::vector<KindRow>& kindRows()
         {"アプリを閉じる", "quitApp"},
         {"定型文", "text"},
         {"複数の操作を順に", "macro"},
-        {"Mac の基本（音量・明るさ・再生）", "system"},
+        {"PC の基本（音量・明るさ・再生）", "system"},
         {"OBS", "obs"},
         {"MIDI（CC・ノート）", "midiCC"},
     };

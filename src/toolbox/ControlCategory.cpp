@@ -27,7 +27,7 @@ std::string actionCategory(const Boxed<PadConfig::Action>& action)
             return "マウスの操作";
         if (action->percent)
             return "プリVol";
-        return "Mac の基本";
+        return "PC の基本";
     case Kind::obs: return "OBS";
     case Kind::midiCC:
         if (!action->midi)

@@ -23,7 +23,7 @@ PadConfig::Action shortcut(std::uint16_t keyCode)
 std::string knobFunctionLabel(KnobFunction function)
 {
     switch (function) {
-    case KnobFunction::volume: return "Mac の音量";
+    case KnobFunction::volume: return "PC の音量";
     case KnobFunction::brightness: return "画面の明るさ";
     case KnobFunction::obs: return "OBS の音源の音量";
     case KnobFunction::shortcuts: return "ショートカットで増減";

@@ -89,7 +89,7 @@ PaletteItem special(std::string id, std::string title, std::string symbol, std::
 
 Section toolboxSection()
 {
-    Section s{"ツールボックス", {}};
+    Section s{"ツールボックス", "ツールボックス", {}};
     Action url = action(ActionKind::openURL);
     url.url = "https://";
     s.items.push_back(plain("url", "ウェブサイト", "globe", "#0A84FF", url));
@@ -122,7 +122,8 @@ Section toolboxSection()
 Section basicsSection()
 {
     using M = PadModifier;
-    Section s{"Mac の基本", {}};
+    // Tools filed here keep the name this section had on the Mac.
+    Section s{"Mac の基本", "PC の基本", {}};
     s.items.push_back(plain("volUp", "音量 +", "speaker.wave.3.fill", "#FF9F0A", systemKey(SystemKey::volumeUp)));
     s.items.push_back(plain("volDown", "音量 \u2212", "speaker.wave.1.fill", "#FF9F0A", systemKey(SystemKey::volumeDown)));
     Action preset = action(ActionKind::system);
@@ -167,7 +168,7 @@ Section basicsSection()
 
 Section knobsSection()
 {
-    Section s{"フェーダー・ノブ・ダイヤル", {}};
+    Section s{"フェーダー・ノブ・ダイヤル", "フェーダー・ノブ・ダイヤル", {}};
     s.items.push_back(special("fader", "フェーダー", "slider.vertical.3", "#FF9F0A", volumeFader));
     s.items.push_back(special("knob", "ノブ", "dial.medium", "#FF9F0A", volumeKnob));
     s.items.push_back(special("dialZoom", "ダイヤル（ズーム）", "plus.magnifyingglass", "#30B0C7", zoomDial));
@@ -177,7 +178,7 @@ Section knobsSection()
 
 Section midiSection()
 {
-    Section s{"MIDI（DAW で MIDI Learn して使う）", {}};
+    Section s{"MIDI（DAW で MIDI Learn して使う）", "MIDI（DAW で MIDI Learn して使う）", {}};
     s.items.push_back(special("midiFader", "MIDI フェーダー", "slider.vertical.3", "#BF5AF2",
         [] { return midiControl(Kind::fader, "CC 1", 1); }));
     s.items.push_back(special("midiKnob", "MIDI ノブ", "dial.medium", "#BF5AF2",
@@ -193,7 +194,7 @@ Section midiSection()
 
 Section mackieSection()
 {
-    Section s{"DAW（Mackie Control）", {}};
+    Section s{"DAW（Mackie Control）", "DAW（Mackie Control）", {}};
     s.items.push_back(special("mcuFader", "DAW のフェーダー", "slider.vertical.3", "#BF5AF2", [] { return dawFader(1); }));
     s.items.push_back(special("mcuMaster", "マスター フェーダー", "slider.vertical.3", "#FF453A", [] { return dawFader(9); }));
     struct Row {
@@ -236,7 +237,7 @@ Section mackieSection()
 
 Section obsSection(const std::vector<std::string>& scenes)
 {
-    Section s{"OBS", {}};
+    Section s{"OBS", "OBS", {}};
     s.items.push_back(plain("obsRec", "録画", "record.circle", "#FF453A", obs(Op::toggleRecord), "obs.recording"));
     s.items.push_back(plain("obsPause", "録画 一時停止", "pause.circle", "#FF453A", obs(Op::pauseRecord), "obs.recordPaused"));
     s.items.push_back(plain("obsStream", "配信", "dot.radiowaves.left.and.right", "#BF5AF2", obs(Op::toggleStream),

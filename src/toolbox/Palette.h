@@ -29,7 +29,8 @@ struct PaletteItem {
 namespace Palette {
 
 struct Section {
-    std::string title;
+    std::string key;   // what the tools filed under it keep in the user defaults
+    std::string title; // what the toolbox shows
     std::vector<PaletteItem> items;
 };
 

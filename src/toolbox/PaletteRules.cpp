@@ -10,7 +10,7 @@ namespace corvane::PaletteRules {
 
 std::vector<std::string> initiallyOpen()
 {
-    return {"ツールボックス", "Mac の基本", kMyToolsSection};
+    return {"ツールボックス", "PC の基本", kMyToolsSection};
 }
 
 std::vector<ToolEntry> mergedEntries(const std::vector<ToolEntry>& entries, const std::string& sectionKey,
@@ -52,14 +52,14 @@ std::vector<PaletteGroup> groups(const std::vector<std::string>& scenes, const T
         PaletteGroup g;
         g.kind = PaletteGroup::Kind::section;
         g.title = section.title;
-        g.symbol = sectionSymbol(section.title);
-        g.sectionKey = section.title;
+        g.symbol = sectionSymbol(section.key);
+        g.sectionKey = section.key;
         std::vector<ToolEntry> entries;
         for (const auto& item : section.items) {
             g.headerIds.push_back(item.id);
             entries.push_back(catalogueEntry(item));
         }
-        g.entries = mergedEntries(entries, section.title, custom);
+        g.entries = mergedEntries(entries, section.key, custom);
         g.allHidden = g.entries.empty() && !g.headerIds.empty();
         out.push_back(std::move(g));
     }

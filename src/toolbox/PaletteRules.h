@@ -36,7 +36,7 @@ struct PaletteGroup {
 
 namespace PaletteRules {
 
-inline const std::string kAppsTitle = "アプリを開く（Finder や Dock からもドラッグできます）";
+inline const std::string kAppsTitle = "アプリを開く（ファイルマネージャーやアプリ一覧からもドラッグできます）";
 inline const std::string kLibraryTitlePrefix = "ショートカット：";
 inline const std::string kResetCommand = "この分類を初期状態に戻す";
 // The notice and activity line when the user's tools could not be written.

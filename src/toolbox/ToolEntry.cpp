@@ -98,7 +98,7 @@ std::string actionSummary(const PadConfig::Action& action)
     return out;
 }
 
-std::string sectionSymbol(const std::string& title)
+std::string sectionSymbol(const std::string& key)
 {
     static const std::vector<std::pair<std::string, std::string>> symbols = {
         {"ツールボックス", "shippingbox"},
@@ -109,7 +109,7 @@ std::string sectionSymbol(const std::string& title)
         {"DAW（Mackie Control）", "slider.horizontal.3"},
     };
     for (const auto& [t, symbol] : symbols)
-        if (t == title)
+        if (t == key)
             return symbol;
     return "square.grid.2x2";
 }
@@ -123,7 +123,7 @@ std::vector<std::pair<std::string, std::string>> toolDestinations(const Shortcut
 {
     std::vector<std::pair<std::string, std::string>> out{{kMyToolsSection, kMyToolsSection}};
     for (const auto& section : Palette::sections({}))
-        out.emplace_back(section.title, section.title);
+        out.emplace_back(section.key, section.title);
     for (const auto& library : catalog.libraries())
         out.emplace_back(librarySectionKey(library), "ショートカット：" + library.app.name.ja);
     return out;

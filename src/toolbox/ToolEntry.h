@@ -77,8 +77,8 @@ ToolEntry libraryToolEntry(const ShortcutLibrary& library, const ShortcutLibrary
 // joined by blanks; empty for an action without keys.
 std::string actionSummary(const PadConfig::Action& action);
 
-// The symbol of a catalogue section's header; "square.grid.2x2" for any other title.
-std::string sectionSymbol(const std::string& title);
+// The symbol of a catalogue section's header, by its key; "square.grid.2x2" for any other.
+std::string sectionSymbol(const std::string& key);
 
 // Where a tool can be filed, as (section key, title): "マイツール", the six catalogue sections,
 // then one per shortcut catalogue. OBS scenes play no part.

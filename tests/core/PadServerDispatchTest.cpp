@@ -228,7 +228,7 @@ TEST_F(Dispatch, ConfigurationEditsFollowTheRevisionRule)
         EXPECT_EQ(*answer[1].config, stored);
         EXPECT_TRUE(b->sync().empty());
         EXPECT_EQ(linesSince(from),
-                  (std::vector<std::string>{"A の直しは古い版からなので、Mac の設定を送り直しました", test.summary}));
+                  (std::vector<std::string>{"A の直しは古い版からなので、PC の設定を送り直しました", test.summary}));
     }
     EXPECT_EQ(server().configStore().config(), stored);
 

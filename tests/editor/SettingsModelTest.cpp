@@ -1220,7 +1220,7 @@ TEST_F(SettingsModelTest, RemovalRecordsPlacementsAndStoresAllFourLayouts)
     ASSERT_EQ(record.placements.size(), 2u);
     EXPECT_EQ(record.placements[0], std::make_pair(DC::phonePortrait, P{"T1", 1, 0}));
     EXPECT_EQ(record.placements[1], std::make_pair(DC::padLandscape, P{"T1", 1, 0}));
-    EXPECT_EQ(m.notice(), "「Light」を削除しました（⌘Z で取り消し）");
+    EXPECT_EQ(m.notice(), "「Light」を削除しました（Ctrl+Z で取り消し）");
     EXPECT_EQ(m.controlId(), std::nullopt);
     EXPECT_TRUE(m.folderPath().empty());
     ASSERT_EQ(page().layouts.size(), 4u);
@@ -1246,11 +1246,11 @@ TEST_F(SettingsModelTest, EmptyTitlesAreCalledButton)
 {
     auto& m = start();
     m.removeControlWithNotice(PadServerPads::kUntitledId);
-    EXPECT_EQ(m.notice(), "「ボタン」を削除しました（⌘Z で取り消し）");
+    EXPECT_EQ(m.notice(), "「ボタン」を削除しました（Ctrl+Z で取り消し）");
     EXPECT_TRUE(m.undoRemove());
     EXPECT_EQ(m.notice(), "「ボタン」を戻しました");
     m.removeControlWithNotice("nothing");
-    EXPECT_EQ(m.notice(), "「ボタン」を削除しました（⌘Z で取り消し）");
+    EXPECT_EQ(m.notice(), "「ボタン」を削除しました（Ctrl+Z で取り消し）");
     EXPECT_TRUE(m.removedStack().empty());
     EXPECT_TRUE(m.dirty());
 }

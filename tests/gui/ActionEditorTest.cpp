@@ -123,7 +123,7 @@ TEST_F(ActionEditorTest, PickerRowsFollowTheActionAndReplaceIt)
     EXPECT_EQ(editor->kindPicker()->count(), 14);
     EXPECT_EQ(editor->kindPicker()->currentIndex(), -1);
     EXPECT_TRUE(editor->fieldShown("unknownNote"));
-    EXPECT_EQ(field<QLabel>("unknownNote")->text(), QStringLiteral("この動作はまだ Mac で直せません"));
+    EXPECT_EQ(field<QLabel>("unknownNote")->text(), QStringLiteral("この動作はまだ PC で直せません"));
     pick(QStringLiteral("マウスの操作"));
     EXPECT_EQ(action->mouse, PadConfig::MouseOp::leftClick);
     settle();

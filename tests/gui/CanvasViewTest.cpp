@@ -330,7 +330,7 @@ TEST_F(CanvasViewTest, TheNoticeShowsInACapsuleUntilTheModelClearsIt)
     EXPECT_FALSE(capsule.isVisible());
     model->removeControlWithNotice("F");
     EXPECT_TRUE(capsule.isVisible());
-    EXPECT_EQ(capsule.text(), QStringLiteral("「<b>Fold</b>」を削除しました（⌘Z で取り消し）"));
+    EXPECT_EQ(capsule.text(), QStringLiteral("「<b>Fold</b>」を削除しました（Ctrl+Z で取り消し）"));
     EXPECT_EQ(capsule.textFormat(), Qt::PlainText);
     // It covers nothing: not the device frame at any size of the canvas, nor (below) the open
     // folder's header.

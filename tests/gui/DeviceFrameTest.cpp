@@ -410,7 +410,7 @@ TEST_F(DeviceFrameTest, RemovingATileCanBeUndone)
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), EditorTile::kRemove);
     menu->actions()[0]->trigger();
-    EXPECT_EQ(model->notice(), "「Vol」を削除しました（⌘Z で取り消し）");
+    EXPECT_EQ(model->notice(), "「Vol」を削除しました（Ctrl+Z で取り消し）");
     EXPECT_EQ(placement("V"), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->tile("V"), nullptr);

@@ -182,7 +182,7 @@ TEST_F(FolderCanvasTest, RemovedChildComesBackAtItsPlace)
     ASSERT_NE(menu, nullptr);
     menu->actions().at(0)->trigger();
     EXPECT_EQ(childIds(), (std::vector<std::string>{"A", "C"}));
-    EXPECT_EQ(model->notice(), "「B」を削除しました（⌘Z で取り消し）");
+    EXPECT_EQ(model->notice(), "「B」を削除しました（Ctrl+Z で取り消し）");
     QCoreApplication::processEvents();
     EXPECT_EQ(canvas->tile("B"), nullptr);
     ASSERT_TRUE(model->undoRemove());

@@ -41,7 +41,7 @@ TEST(PaletteView, ASearchOpensEveryShownGroupAndCollapsesMadeMeanwhileCountAfter
     PaletteView& v = f.make();
     v.show();
     EXPECT_TRUE(v.isExpanded("ツールボックス"));
-    EXPECT_TRUE(v.isExpanded("Mac の基本"));
+    EXPECT_TRUE(v.isExpanded("PC の基本"));
     EXPECT_FALSE(v.isExpanded("OBS"));
     EXPECT_FALSE(v.isExpanded(PaletteRules::kAppsTitle));
 
@@ -61,7 +61,7 @@ TEST(PaletteView, ASearchOpensEveryShownGroupAndCollapsesMadeMeanwhileCountAfter
     v.searchField()->setText(" \t");
     EXPECT_FALSE(v.isExpanded("ツールボックス"));
     EXPECT_FALSE(v.isExpanded("OBS"));
-    EXPECT_TRUE(v.isExpanded("Mac の基本"));
+    EXPECT_TRUE(v.isExpanded("PC の基本"));
     v.searchField()->clear();
     EXPECT_FALSE(v.isExpanded("ツールボックス"));
 

@@ -5,6 +5,7 @@
 #include "gui/shell/ReceiverTray.h"
 #include "support/FakeOBSServer.h"
 #include "support/FakeToolboxItems.h"
+#include "support/ShownTexts.h"
 #include "support/TrayFixture.h"
 
 #include <QAccessible>
@@ -15,6 +16,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -61,8 +66,9 @@ struct ReceiverMenuTest : ::testing::Test, TrayFixture {
         for (QWidget* section : menu().sections()) {
             if (!section->isVisibleTo(&menu()))
                 continue;
-            EXPECT_GE(section->y(), bottom) << "overlaps the section above";
-            bottom = section->geometry().bottom() + 1;
+            const int y = section->mapTo(&menu(), QPoint()).y();
+            EXPECT_GE(y, bottom) << "overlaps the section above";
+            bottom = y + section->height();
             ++sections;
         }
         // Nothing spread apart: margins, the sections and the spacing between them, no more.
@@ -155,6 +161,144 @@ TEST_F(ReceiverMenuTest, UnpairForgetsTheDeviceAndClosesItsPad)
     expectFittingHeight("after the last 外す");
 }
 
+// A person's double click on "外す": the first click removes the device, the window shows it,
+// and the second press comes where the pointer still is.
+TEST_F(ReceiverMenuTest, ADoubleClickOnUnpairRemovesThatDeviceAlone)
+{
+    storePairedDevices({"Dev1", "Dev2", "Dev3"});
+    start();
+    menu().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu()));
+    QWindow* window = menu().windowHandle();
+    auto pointTo = [&](QPoint at) {
+        QCursor::setPos(menu().mapToGlobal(at));
+        QTest::mouseMove(window, at);
+    };
+    auto unpair = [&](const char* id) {
+        auto* row = menu().findChild<QWidget*>(QString::fromLatin1(id));
+        return row ? row->findChild<QPushButton*>(QStringLiteral("unpair")) : nullptr;
+    };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& device : receiver().pairedDevices())
+            out.push_back(device.name);
+        return out;
+    };
+    QPushButton* second = unpair("device:dev-2");
+    ASSERT_NE(second, nullptr);
+    const QPoint at = second->mapTo(&menu(), second->rect().center());
+    const int thirdY = unpair("device:dev-3")->mapTo(&menu(), QPoint()).y();
+
+    pointTo(at);
+    const int updates = menu().updateCount();
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu().updateCount() > updates; }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Dev1", "Dev3"}));
+    EXPECT_EQ(unpair("device:dev-3")->mapTo(&menu(), QPoint()).y(), thirdY) << "moved under the pointer";
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Dev1", "Dev3"}));
+
+    // Once the pointer leaves the list, it closes up; Dev3's own button still works.
+    pointTo(QPoint(at.x(), 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unpair("device:dev-3") && unpair("device:dev-3")->mapTo(&menu(), QPoint()).y() < thirdY; }));
+    expectFittingHeight("closed up");
+    QPushButton* third = unpair("device:dev-3");
+    QTest::mouseClick(window, Qt::LeftButton, {}, third->mapTo(&menu(), third->rect().center()));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Dev1"}));
+}
+
+// Screen readers: the activity lines in the order they show, each whole, and one "外す" per
+// device named after it.
+TEST_F(ReceiverMenuTest, ScreenReadersGetWholeLinesInScreenOrderAndNamedButtons)
+{
+    storePairedDevices({"Dev1", "Dev2 の iPad"});
+    start();
+    for (int i = 1; i <= 8; ++i)
+        receiver().logActivity("before " + std::to_string(i));
+    menu().show();
+    settle();
+    // New lines on top of those shown: the rows move down and the bottom ones come back on top.
+    auto pad = waitingPad("LanWait", "dev-w");
+    receiver().logActivity("長い行 " + std::string(200, 'w') + " の終わり");
+    pad.reset();
+    ASSERT_TRUE(FakeOBSServer::waitFor([&] { return receiver().waitingForPairing().empty(); }));
+    settle();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(child("recentLog"));
+    ASSERT_NE(list, nullptr);
+    QStringList spoken;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface* line = list->child(i); !line->state().invisible)
+            spoken << line->text(QAccessible::Name);
+    QStringList expected;
+    for (const auto& line : menutext::recentShown(receiver().recentActivity()))
+        expected << QString::fromStdString(line);
+    EXPECT_EQ(spoken, expected);
+    ASSERT_EQ(spoken.size(), 8);
+    EXPECT_TRUE(spoken.join('\n').contains(QStringLiteral(" の終わり"))) << "whole, not shortened";
+    // And in the order of the screen, top to bottom.
+    int y = -1;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface* line = list->child(i); !line->state().invisible) {
+            EXPECT_GT(line->rect().y(), y) << line->text(QAccessible::Name).toStdString();
+            y = line->rect().y();
+        }
+
+    QStringList buttons;
+    for (auto* button : child("pairedDevices")->findChildren<QPushButton*>(QStringLiteral("unpair")))
+        buttons << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    EXPECT_EQ(buttons, (QStringList{"Dev1 を外す", "Dev2 の iPad を外す"}));
+}
+
+// More than the screen holds: the window keeps to the screen's available height, the list
+// scrolls, and "終了" stays in view.
+TEST_F(ReceiverMenuTest, OnAScreenTooShortItScrollsAndQuitStaysInView)
+{
+    std::vector<std::string> many;
+    for (int i = 1; i <= 60; ++i)
+        many.push_back("Dev" + std::to_string(i));
+    storePairedDevices(many);
+    start();
+    auto waiting = waitingPad("LanWait", "dev-w");
+    for (int i = 1; i <= 8; ++i)
+        receiver().logActivity("line " + std::to_string(i));
+    tray->openPopupAt(QRect(500, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu()));
+    settle();
+    const QRect room = menu().screen()->availableGeometry();
+    EXPECT_GT(menu().contentsHeight(), room.height()) << "the case is one of too little room";
+    EXPECT_TRUE(room.contains(menu().frameGeometry())) << menu().frameGeometry().height();
+    auto* quit = menu().findChild<QPushButton*>(QStringLiteral("quit"));
+    EXPECT_TRUE(quit->isVisible());
+    EXPECT_TRUE(menu().rect().contains(QRect(quit->mapTo(&menu(), QPoint()), quit->size())));
+    QScrollBar* bar = menu().scrollArea().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    // A click on the bar's track below its handle scrolls a page (the wheel: on X).
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
+    EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(ReceiverMenuTest, ShownTextsNameThisComputerNotAMac)
+{
+    obsWithoutOBS();
+    storePairedDevices({"Dev1"});
+    start();
+    ASSERT_TRUE(waitForOBSNotRunning());
+    auto waiting = waitingPad("LanWait", "dev-w");
+    tray->openPopupAt(QRect(500, 0, 22, 22));
+    settle();
+    tray->rebuildDockMenu();
+    auto texts = test::shownTexts(menu());
+    const auto dock = test::shownTexts(tray->dockMenu());
+    texts.insert(texts.end(), dock.begin(), dock.end());
+    ASSERT_GT(texts.size(), 20u);
+    for (const auto& [text, where] : texts)
+        for (const char* mac : {"⌘Z", "Mac の", "Mac で", "Finder"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(mac))) << where.toStdString() << ": " << text.toStdString();
+}
+
 TEST_F(ReceiverMenuTest, ALongDeviceNameEndsInAnEllipsis)
 {
     start();
@@ -179,8 +323,8 @@ TEST_F(ReceiverMenuTest, OBSControlsAndThePortField)
     auto* obsSwitch = static_cast<QCheckBox*>(child("obsSwitch"));
     obsSwitch->setChecked(true);
     EXPECT_TRUE(receiver().obsSettings().enabled);
-    settle();
-    EXPECT_TRUE(child("obsBox")->isVisible());
+    // A change of the OBS link waits a while before it shows; on a busy machine a while longer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child("obsBox")->isVisible(); }));
 
     auto* port = static_cast<QLineEdit*>(child("obsPort"));
     const auto before = receiver().obsSettings().port;
@@ -201,8 +345,7 @@ TEST_F(ReceiverMenuTest, OBSControlsAndThePortField)
     EXPECT_EQ(port->accessibleName(), QStringLiteral("ポート"));
 
     obsSwitch->setChecked(false);
-    settle();
-    EXPECT_FALSE(child("obsBox")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !child("obsBox")->isVisible(); }));
     EXPECT_FALSE(receiver().obsSettings().enabled);
 }
 
@@ -256,16 +399,33 @@ TEST_F(ReceiverMenuTest, WithoutATrayTheWindowOpensAndComesBackAtTheNextStart)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(ReceiverTray::kNoTrayLine)), 1);
 
     // Started again: the settings window and, since there is no tray to reach it, the window
-    // with "終了" again.
-    app->reopen();
+    // with "終了" again, in front of the settings window.
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Corvaneの設定"));
+    app->showSettingsWindow = [&] {
+        ++settingsShown;
+        settings.show();
+        settings.raise();
+        settings.activateWindow();
+    };
+    app->startedAgain();
     EXPECT_EQ(settingsShown, 1);
+    EXPECT_TRUE(settings.isVisible());
     EXPECT_TRUE(menu().isVisible());
     EXPECT_FALSE(tray->isPopup());
     EXPECT_EQ(menu().windowType(), Qt::Window);
-    // Its own "設定を開く…" leaves it where it is.
-    QTest::mouseClick(menu().findChild<QPushButton*>(QStringLiteral("openSettings")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&menu()));
+    // Also when it was open already, behind the settings window.
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    app->startedAgain();
     EXPECT_EQ(settingsShown, 2);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&menu()));
+    // Its own "設定を開く…" brings the settings window forward and leaves it where it is.
+    QTest::mouseClick(menu().findChild<QPushButton*>(QStringLiteral("openSettings")), Qt::LeftButton);
+    EXPECT_EQ(settingsShown, 3);
     EXPECT_TRUE(menu().isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&settings));
 }
 
 TEST_F(ReceiverMenuTest, HiddenItDoesNoWorkOnEventsAndCatchesUpWhenShown)
@@ -348,7 +508,7 @@ TEST_F(ReceiverMenuTest, LinesFasterThanTheWindowShowsThemChangeTextsNotTheLayou
     ASSERT_EQ(rows.size(), 8u); // the window shows the newest eight
     const int height = menu().height();
 
-    // Counts the layout requests that reach the window from here on.
+    // Counts the layout requests that reach the window or its scrolled part from here on.
     struct LayoutRequests : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* e) override
@@ -358,10 +518,12 @@ TEST_F(ReceiverMenuTest, LinesFasterThanTheWindowShowsThemChangeTextsNotTheLayou
         }
     } requests;
     menu().installEventFilter(&requests);
+    menu().scrollArea().widget()->installEventFilter(&requests);
     for (int i = 1; i <= 30; ++i)
         receiver().logActivity("busy " + std::to_string(i) + " " + std::string(i % 3 == 0 ? 200 : 0, 'w'));
     settle();
     menu().removeEventFilter(&requests);
+    menu().scrollArea().widget()->removeEventFilter(&requests);
 
     EXPECT_EQ(recentRows(), rows) << "the same rows in the same places";
     EXPECT_EQ(requests.count, 0);
@@ -553,6 +715,22 @@ TEST_F(ReceiverMenuTest, AtTheIconItIsListedForScreenReadersAndClosesLikeAPopup)
     // A click on another window takes the activation away: it closes.
     elsewhere.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menu().isVisible(); }));
+    // A press outside it reaches it while it holds the pointer (the desktop, the icon again),
+    // also where nothing takes the activation away; a press inside does not close it.
+    tray->openPopupAt(QRect(500, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu()));
+    QTest::mouseClick(menu().windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(menu().isVisible());
+    QTest::mouseClick(menu().windowHandle(), Qt::LeftButton, {}, QPoint(-30, menu().height() / 2));
+    EXPECT_FALSE(menu().isVisible());
+    // A click on the icon of the open window closes it; the next opens it again.
+    tray->openPopupAt(QRect(500, 0, 22, 22));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu()));
+    emit tray->icon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(menu().isVisible());
+    emit tray->icon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(menu().isVisible());
+    EXPECT_TRUE(tray->isPopup());
     // Escape closes it too.
     tray->openPopupAt(QRect(500, 0, 22, 22));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&menu()));

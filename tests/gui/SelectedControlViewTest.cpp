@@ -163,7 +163,7 @@ TEST_F(InspectorViewTest, EachKindShowsItsRows)
 
     select("odd");
     ASSERT_TRUE(inspector().unknownNote());
-    EXPECT_EQ(inspector().unknownNote()->text(), QStringLiteral("この種類はまだ Mac で直せません"));
+    EXPECT_EQ(inspector().unknownNote()->text(), QStringLiteral("この種類はまだ PC で直せません"));
     EXPECT_EQ(inspector().titleField()->text(), QStringLiteral("新しい種類"));
 }
 
@@ -341,7 +341,7 @@ TEST_F(InspectorViewTest, DeletingAFolderChildAndUndoingReselectsIt)
     EXPECT_TRUE(page.control("folder")->children->empty());
     EXPECT_FALSE(panel.header()->isVisible());
     EXPECT_TRUE(inspector().hint()->isVisible());
-    EXPECT_EQ(page.model->notice(), std::optional<std::string>("「中の子」を削除しました（⌘Z で取り消し）"));
+    EXPECT_EQ(page.model->notice(), std::optional<std::string>("「中の子」を削除しました（Ctrl+Z で取り消し）"));
 
     ASSERT_TRUE(page.model->undoRemove());
     EXPECT_EQ(page.model->controlId(), std::optional<std::string>("child"));

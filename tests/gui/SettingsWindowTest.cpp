@@ -11,8 +11,11 @@
 #include "support/FakeToolboxItems.h"
 #include "support/ReceiverHarness.h"
 #include "support/SettingsWindowServices.h"
+#include "support/ShownTexts.h"
 #include "support/TestPad.h"
 #include "support/XcbKeyboard.h"
+#include "model/KeyDef.h"
+#include "toolbox/Palette.h"
 #include "toolbox/ToolboxCustom.h"
 
 #include <QMenu>
@@ -380,7 +383,7 @@ TEST_F(SettingsEditorTest, TheWindowIsMadeOnceAndKeepsModelSelectionAndFrame)
     test::XcbKeyboard keys(window->windowHandle());
     keys.tap("BackSpace");
     ASSERT_EQ(first->draft().profiles[0].pages[0].controls.size(), 1u);
-    EXPECT_EQ(first->notice(), std::optional<std::string>("「Two」を削除しました（⌘Z で取り消し）"));
+    EXPECT_EQ(first->notice(), std::optional<std::string>("「Two」を削除しました（Ctrl+Z で取り消し）"));
     keys.chord({"Control_L"}, "z");
     EXPECT_EQ(first->draft().profiles[0].pages[0].controls.size(), 2u);
     flushPendingSave();
@@ -441,6 +444,59 @@ TEST_F(SettingsEditorTest, TheTaskbarEntryFollowsTheDockSwitch)
     window.followDock(dock, taskbar);
     dock.setShow(false);
     EXPECT_EQ(taskbar.requests, before + 3);
+}
+
+// The windows speak of this computer: its keys, its programs, itself. The panel of every kind
+// the toolbox makes (and of a key that a PC labels BackSpace), the toolbox's rows and the undo
+// notice are read whole.
+TEST(SettingsWindow, ShownTextsNameThisComputerNotAMac)
+{
+    test::ReceiverHarness h;
+    std::vector<PadConfig::Control> controls;
+    for (const auto& section : Palette::sections({"シーン"}))
+        for (const auto& item : section.items)
+            controls.push_back(item.make());
+    PadConfig::Control backSpace = button("bs", "消す");
+    backSpace.action = PadConfig::Action{};
+    backSpace.action->kind = PadConfig::ActionKind::shortcut;
+    backSpace.action->keys = PadConfig::KeyStroke{KeyDef::kBackSpace, {PadModifier::command}};
+    controls.push_back(backSpace);
+    PadConfig config;
+    config.schemaVersion = 1;
+    config.profiles = {profile("p1", "Scene", {page("g1", controls)})};
+    h.store(config);
+    Receiver& r = h.start();
+    test::SettingsWindowServices services(h);
+    services.noFeed();
+    SettingsModel model(r, h.time, services.toolbox);
+    const auto window = makeSettingsWindow(model, r, services.setup());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    std::vector<std::pair<QString, QString>> texts;
+    auto read = [&] {
+        QCoreApplication::processEvents();
+        const auto now = test::shownTexts(*window);
+        texts.insert(texts.end(), now.begin(), now.end());
+    };
+    for (const auto& control : controls) {
+        model.setControlId(control.id);
+        ASSERT_EQ(model.selectedControl() ? model.selectedControl()->id : std::string(), control.id);
+        read();
+    }
+    model.removeControlWithNotice("bs");
+    read();
+
+    for (const auto& [text, where] : texts)
+        for (const char* mac : {"⌘Z", "Mac の", "Mac で", "Finder"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(mac))) << where.toStdString() << ": " << text.toStdString();
+    auto shown = [&](const char* part) {
+        return std::any_of(texts.begin(), texts.end(),
+            [&](const auto& t) { return t.first.contains(QString::fromUtf8(part)); });
+    };
+    for (const char* part : {"（Ctrl+Z で取り消し）", "PC の基本", "PC の音量", "今の PC の音量にする",
+             "ファイルマネージャーやアプリ一覧", "⌘BackSpace"})
+        EXPECT_TRUE(shown(part)) << part;
 }
 
 } // namespace

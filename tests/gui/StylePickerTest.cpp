@@ -118,7 +118,7 @@ TEST_F(StylePickerTest, KnobFunctionPickerShowsAndWritesOneEditPerChoice)
 {
     KnobFunctionPicker picker(*page.model, select("fader-vol"));
     EXPECT_EQ(picker.count(), 8);
-    EXPECT_EQ(picker.currentText(), QStringLiteral("Mac の音量"));
+    EXPECT_EQ(picker.currentText(), QStringLiteral("PC の音量"));
     EXPECT_FALSE(page.model->dirty()); // showing writes nothing
 
     picker.choose(KnobFunction::daw);

@@ -186,7 +186,7 @@ TEST(Symbols, HoldsEveryNameTheProgramWritesOrOffers)
     EXPECT_GE(configurations, 2 + 2 + catalogues);
     EXPECT_GE(catalogues, 8);
     for (const auto& section : Palette::sections({}))
-        check("section header", sectionSymbol(section.title));
+        check("section header", sectionSymbol(section.key));
     check("section header", sectionSymbol("?"));
     for (const auto& category : iconPickerCategories())
         for (const auto& name : category.names)

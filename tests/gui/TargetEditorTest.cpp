@@ -63,7 +63,7 @@ TEST(TargetEditor, ShowsTheGroupsOfTheTargetsKindAndNamesItsKind)
     };
     const Row rows[] = {
         {"", "K----", "なし"},
-        {R"({"kind":"systemVolume"})", "K----", "Mac の音量"},
+        {R"({"kind":"systemVolume"})", "K----", "PC の音量"},
         {R"({"kind":"brightness"})", "K----", "画面の明るさ"},
         {R"({"kind":"scroll","input":"horizontal"})", "K----", "マウスのスクロール（左右）"},
         {R"({"kind":"obsInputVolume","input":"Mic"})", "KIL--", "OBS の音源の音量"},
@@ -109,7 +109,7 @@ TEST(TargetEditor, KindChoicesKeepTheInputAndResetMidi)
 {
     Editor e(target(R"({"kind":"midiCC","input":"Mic","midi":{"channel":4,"controller":20}})"), true, true);
     EXPECT_EQ(e.editor->midiEditor()->channelStepper()->value(), 4);
-    e.choose(QStringLiteral("Mac の音量"));
+    e.choose(QStringLiteral("PC の音量"));
     EXPECT_EQ(e.value, target(R"({"kind":"systemVolume","input":"Mic"})"));
     EXPECT_EQ(e.groups(), "K----");
     e.choose(QStringLiteral("MIDI CC"));

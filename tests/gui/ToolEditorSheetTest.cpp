@@ -45,7 +45,7 @@ struct Sheet {
         for (const auto& section : Palette::sections({}))
             for (const auto& i : section.items)
                 if (i.id == id)
-                    return open(catalogueEntry(*item), section.title);
+                    return open(catalogueEntry(*item), section.key);
         return open(catalogueEntry(*item), "");
     }
     std::string stored() const
@@ -84,7 +84,7 @@ TEST(ToolEditorSheet, ShowsTheKindsEditorsAndTheNote)
 
     Sheet s;
     ToolEditorSheet& sheet = s.openBuiltIn("mute");
-    EXPECT_EQ(sheet.destinationPicker()->currentText(), QStringLiteral("Mac の基本"));
+    EXPECT_EQ(sheet.destinationPicker()->currentText(), QStringLiteral("PC の基本"));
     EXPECT_EQ(sheet.destinationPicker()->count(), int(toolDestinations(ShortcutCatalog::shared()).size()));
     EXPECT_EQ(sheet.noteLabel()->text().toStdString(), PaletteRules::kReplaceNote);
     ASSERT_TRUE(test::pickRow(sheet.destinationPicker(), sheet.destinationPicker()->itemText(0)));
@@ -200,7 +200,7 @@ TEST(ToolEditorSheet, AFaderShowsOnlyItsTargetUntilNoneBringsTheSteps)
     EXPECT_EQ(sheet.actionEditors().size(), 2u);
 
     // A target again takes the steps away.
-    ASSERT_TRUE(test::pickRow(kind, QStringLiteral("Mac の音量")));
+    ASSERT_TRUE(test::pickRow(kind, QStringLiteral("PC の音量")));
     EXPECT_TRUE(sheet.control().target);
     EXPECT_TRUE(sheet.sectionTitles().isEmpty());
 }

@@ -32,7 +32,7 @@ TEST(KeyDef, TableShape)
 TEST(KeyDef, NameForCode)
 {
     const std::pair<std::uint16_t, const char*> cases[] = {
-        {117, "⌦"}, {123, "←"}, {111, "F12"}, {58, "⌥"}, {0, "A"}, {51, "Delete"}, {29, "0"},
+        {117, "⌦"}, {123, "←"}, {111, "F12"}, {58, "⌥"}, {0, "A"}, {51, "BackSpace"}, {29, "0"},
         {54, "#54"}, {60, "#60"}, {105, "Print"}, {106, "#106"}, {65535, "#65535"},
     };
     for (const auto& [code, name] : cases)

@@ -61,7 +61,7 @@ TEST(PaletteScreenshots, CustomToolsBadgesAndApplications)
     c.f.custom.hide("volUp");
     c.view->setScenes({"配信開始前", "ゲーム画面", "雑談"});
     c.view->activate(c.view->groupIndex("ツールボックス")); // closed, to show the groups below
-    c.view->activate(c.view->groupIndex("Mac の基本"));
+    c.view->activate(c.view->groupIndex("PC の基本"));
     c.view->activate(c.view->groupIndex("OBS"));
     c.shot(QStringLiteral("palette-custom-tools"));
 
@@ -83,7 +83,7 @@ TEST(PaletteScreenshots, GroupsWithEveryRowHidden)
     for (const auto& id : ids)
         c.f.custom.hide(id);
     c.view->activate(c.view->groupIndex("ツールボックス"));
-    c.view->activate(c.view->groupIndex("Mac の基本"));
+    c.view->activate(c.view->groupIndex("PC の基本"));
     c.view->activate(c.view->groupIndex("DAW（Mackie Control）")); // open, and empty
     ASSERT_TRUE(c.view->groupIndex("ショートカット：GIMP").isValid());
     c.shot(QStringLiteral("palette-all-rows-hidden"));

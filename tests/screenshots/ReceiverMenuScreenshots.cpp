@@ -4,10 +4,14 @@
 #include "support/Screenshot.h"
 #include "support/TrayFixture.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -106,7 +110,29 @@ TEST_F(ReceiverMenuScreenshots, AfterUnpairing)
         Qt::LeftButton);
     QTest::qWait(50);
     ASSERT_EQ(receiver().pairedDevices().size(), 1u);
+    // The pointer leaves the list: it closes up.
+    QCursor::setPos(menu().mapToGlobal(QPoint(10, 10)));
+    QTest::mouseMove(menu().windowHandle(), QPoint(10, 10));
+    QTest::qWait(50);
     shoot(menu(), "tray-menu-after-unpair");
+}
+
+// As high as a 1024×600 screen under a panel leaves it: the window scrolls, "終了" stays below.
+TEST_F(ReceiverMenuScreenshots, OnASmallScreen)
+{
+    addresses();
+    storePairedDevices({"Anna の iPad", "Ben の iPhone", "Chika のタブレット", "Dai の iPad mini", "Emi の iPhone",
+        "Fumi の iPad", "Goro の Pixel", "Hana の iPad Pro"});
+    start();
+    auto w = waitingPad("Ito のタブレット", "dev-w");
+    for (int i = 1; i <= 8; ++i)
+        receiver().logActivity("ボタン " + std::to_string(i) + " を押しました: Anna の iPad で とても長い説明の行");
+    menu().setHeightLimit(560);
+    menu().show();
+    QApplication::processEvents();
+    ASSERT_GT(menu().scrollArea().verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(menu().height(), 560);
+    shoot(menu(), "tray-menu-small-screen");
 }
 
 TEST_F(ReceiverMenuScreenshots, DockMenuWithTwoPads)

@@ -4,13 +4,16 @@
 // on the network (they must pair).
 
 #include "core/DockSetting.h"
+#include "core/PairingStore.h"
 #include "core/ReceiverApp.h"
 #include "gui/shell/ReceiverMenu.h"
 #include "gui/shell/ReceiverTray.h"
+#include "model/Json.h"
 #include "support/ReceiverHarness.h"
 #include "support/TestPad.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -41,6 +44,18 @@ struct TrayFixture {
 
     Receiver& receiver() { return *h.receiver; }
 
+    // Before start(): devices paired earlier, as the pairing store keeps them.
+    void storePairedDevices(const std::vector<std::string>& names)
+    {
+        Json::array_t list;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            list.push_back(PairingStore::Device{"dev-" + std::to_string(i + 1), names[i],
+                PairingStore::tokenHash("token-" + std::to_string(i + 1)), 0}
+                               .encode());
+        const std::string text = json::dumpCompact(Json(list));
+        h.defaults.set(PairingStore::kKey, UserDefaults::Bytes(text.begin(), text.end()));
+    }
+
     // Before start(): the OBS link switched on at a loopback port where nothing listens.
     void obsWithoutOBS()
     {
@@ -58,6 +73,21 @@ struct TrayFixture {
             [&] { return receiver().obsStatus().message == std::optional<std::string>(OBSClient::kNotRunning); }, 5000);
     }
     ReceiverMenu& menu() { return tray->menuWindow(); }
+
+    // On a real X server with a tray: the icon's window as the tray put it, once shown there (Qt
+    // does not know where that is); empty when none shows within 20 s.
+    static QString trayIconWindow()
+    {
+        QString found;
+        QTest::qWaitFor([&] {
+            QProcess find;
+            find.start("xdotool", {"search", "--onlyvisible", "--class", QCoreApplication::applicationName()});
+            find.waitForFinished(10000);
+            found = QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+            return !found.isEmpty();
+        }, 20000);
+        return found;
+    }
     QString text(const char* name) { return menu().findChild<QLabel*>(QString::fromLatin1(name))->text(); }
 
     // A pad that says hello and waits for the code.

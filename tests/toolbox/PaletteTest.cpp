@@ -21,7 +21,7 @@ struct Row {
     const char* control;
 };
 
-const char* const kSections[] = {"ツールボックス", "Mac の基本", "フェーダー・ノブ・ダイヤル",
+const char* const kSections[] = {"ツールボックス", "PC の基本", "フェーダー・ノブ・ダイヤル",
     "MIDI（DAW で MIDI Learn して使う）", "DAW（Mackie Control）", "OBS"};
 
 // Every built-in item, in catalogue order.
@@ -195,6 +195,8 @@ TEST(Palette, EveryBuiltInItemAsCatalogued)
     std::size_t total = 0;
     for (std::size_t s = 0; s < sections.size(); ++s) {
         EXPECT_EQ(sections[s].title, kSections[s]);
+        // The key the user's tools are filed under stays as stored before.
+        EXPECT_EQ(sections[s].key, s == 1 ? std::string("Mac の基本") : std::string(kSections[s]));
         total += sections[s].items.size();
     }
     ASSERT_EQ(total, std::size(kRows));

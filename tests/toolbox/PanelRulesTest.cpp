@@ -50,7 +50,7 @@ TEST(ControlCategory, EveryKindAndActionInTableOrder)
         {R"({"kind":"button","action":{"kind":"macro","steps":[]}})", "複数の操作を順に"},
         {R"({"kind":"button","action":{"kind":"system","mouse":"leftClick","percent":30}})", "マウスの操作"},
         {R"({"kind":"button","action":{"kind":"system","percent":30}})", "プリVol"},
-        {R"({"kind":"button","action":{"kind":"system","system":"playPause"}})", "Mac の基本"},
+        {R"({"kind":"button","action":{"kind":"system","system":"playPause"}})", "PC の基本"},
         {R"({"kind":"button","action":{"kind":"obs","obs":{"op":"toggleRecord"}}})", "OBS"},
         {R"({"kind":"button","action":{"kind":"midiCC"}})", "MIDI CC"},
         {R"({"kind":"button","action":{"kind":"midiCC","midi":{"channel":1,"controller":3,"note":true,"mcu":true}}})",

@@ -136,7 +136,7 @@ TEST(ToolEntry, CatalogueEntriesAndSectionSymbols)
         "slider.horizontal.3", "record.circle"};
     std::vector<std::string> symbols;
     for (const auto& section : Palette::sections({}))
-        symbols.push_back(sectionSymbol(section.title));
+        symbols.push_back(sectionSymbol(section.key));
     EXPECT_EQ(symbols, expected);
     EXPECT_EQ(sectionSymbol("マイツール"), "square.grid.2x2");
 }
@@ -149,7 +149,7 @@ TEST(ToolEntry, DestinationsAreMyToolsSectionsThenCatalogues)
     EXPECT_EQ(d[0], std::make_pair(std::string("マイツール"), std::string("マイツール")));
     auto sections = Palette::sections({"Scene A"}); // never the scene items, whatever OBS says
     for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(d[i + 1], std::make_pair(sections[i].title, sections[i].title));
+        EXPECT_EQ(d[i + 1], std::make_pair(sections[i].key, sections[i].title));
     EXPECT_EQ(d[7], std::make_pair(std::string("lib:org.example.Ed"), std::string("ショートカット：エディタ")));
 }
 

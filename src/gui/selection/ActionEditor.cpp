@@ -660,7 +660,7 @@ void ActionEditor::buildSystemKey()
             setTextIfDifferent(field, QLocale().toString(static_cast<qlonglong>(*a->percent)));
     });
 
-    auto* current = new QPushButton(QStringLiteral("今の Mac の音量にする"));
+    auto* current = new QPushButton(QStringLiteral("今の PC の音量にする"));
     current->setObjectName(QStringLiteral("currentVolume"));
     current->setAutoDefault(false);
     QWidget* currentRow = hbox(this, {current}, -1);
@@ -675,7 +675,7 @@ void ActionEditor::buildSystemKey()
         edit([&](Action& a) { a.percent = percent; });
     });
     QLabel* note = editorNotes::helpText(
-        QStringLiteral("押すと、指定した音量に瞬時に切り替わります。iPhone で長押しすると、その時の Mac "
+        QStringLiteral("押すと、指定した音量に瞬時に切り替わります。iPhone で長押しすると、その時の PC "
                        "の音量を覚え直します"));
     addRow(note);
 
@@ -793,7 +793,7 @@ void ActionEditor::buildMidi(bool mcu)
 
 void ActionEditor::buildUnknown()
 {
-    QLabel* note = editorNotes::note(QStringLiteral("この動作はまだ Mac で直せません"));
+    QLabel* note = editorNotes::note(QStringLiteral("この動作はまだ PC で直せません"));
     note->setObjectName(QStringLiteral("unknownNote"));
     addRow(note);
 }

@@ -42,7 +42,7 @@ class InspectorView : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kHint = QStringLiteral("右の道具箱からドラッグして、上の空のマスに置きます");
-    static inline const QString kUnknownKind = QStringLiteral("この種類はまだ Mac で直せません");
+    static inline const QString kUnknownKind = QStringLiteral("この種類はまだ PC で直せません");
     static constexpr int kTileSide = 84;
     static constexpr int kFormMaxWidth = 520;
 

@@ -22,7 +22,7 @@ class SelectedPanel : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kDeleteTip =
-        QStringLiteral("選んだマスを消します（Delete キーでも消せます。⌘Z で取り消し）");
+        QStringLiteral("選んだマスを消します（Delete キーでも消せます。Ctrl+Z で取り消し）");
 
     SelectedPanel(SettingsModel& model, ActionEditorServices services, std::vector<std::string> scenes,
                   std::vector<std::string> inputs, QWidget* parent = nullptr);

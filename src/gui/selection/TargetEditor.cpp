@@ -28,7 +28,7 @@ struct KindRow {
     const char* label;
 };
 constexpr KindRow kKindRows[] = {
-    {Kind::systemVolume, "Mac の音量"},
+    {Kind::systemVolume, "PC の音量"},
     {Kind::obsInputVolume, "OBS の音源の音量"},
     {Kind::midiCC, "MIDI CC"},
 };

@@ -6,6 +6,7 @@
 #include "gui/common/Symbols.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -16,6 +17,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -149,12 +153,30 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
     const QFont callout = scaled(base, 0.95);
     const QFont caption = scaled(base, 0.85);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    // Everything above "終了" scrolls when the screen is too short for it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("menuScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrolled_ = new QWidget;
+    scrolled_->setObjectName(QStringLiteral("menuContents"));
+    // Its rows take the room they are given (a long name ends in "…"), never more.
+    scrolled_->setFixedWidth(kWidth);
+    auto* layout = new QVBoxLayout(scrolled_);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, 0);
     layout->setSpacing(10);
+    footer_ = new QWidget;
+    auto* footerLayout = new QVBoxLayout(footer_);
+    footerLayout->setContentsMargins(kMargin, 10, kMargin, kMargin);
+    footerLayout->setSpacing(10);
+    QVBoxLayout* into = layout;
     auto add = [&](QWidget* widget) {
         sections_.push_back(widget);
-        layout->addWidget(widget);
+        into->addWidget(widget);
     };
 
     // 1. Title and the settings button.
@@ -334,6 +356,8 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
     recentLayout_->setContentsMargins(0, 0, 0, 0);
     recentLayout_->setSpacing(2);
     add(recent_);
+
+    into = footerLayout;
     add(divider());
 
     // 21. Quit.
@@ -346,6 +370,11 @@ ReceiverMenu::ReceiverMenu(Receiver& receiver, DockSetting& dock, QWidget* paren
     quitLayout->addWidget(quit);
     quitLayout->addStretch(1);
     add(quitRow);
+    scroll_->setWidget(scrolled_);
+    outer->addWidget(scroll_, 1);
+    outer->addWidget(footer_);
+    scrolled_->installEventFilter(this);
+    devices_->installEventFilter(this);
 
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     // One face for Latin and Japanese where there is one, so no line is drawn in another size.
@@ -423,6 +452,8 @@ void ReceiverMenu::hideEvent(QHideEvent* event)
 {
     frame_.stop();
     addressRecheck_.stop();
+    if (dropRemovedRows())
+        fitted_ = false;
     QWidget::hideEvent(event);
 }
 
@@ -433,6 +464,16 @@ bool ReceiverMenu::event(QEvent* event)
     if (event->type() == QEvent::LayoutRequest && isVisible())
         fitHeight();
     return handled;
+}
+
+bool ReceiverMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    // The scrolled part's rows ask their own parent to lay them out again, not the window.
+    if (watched == scrolled_ && event->type() == QEvent::LayoutRequest && isVisible())
+        fitHeight();
+    else if (watched == devices_ && event->type() == QEvent::Leave && dropRemovedRows())
+        fitHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReceiverMenu::bringUpToDate()
@@ -470,16 +511,36 @@ int ReceiverMenu::contentsHeight() const
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (QLayout* inner = (*it)->layout(); inner && !(*it)->isHidden())
             inner->activate();
-    return layout()->totalHeightForWidth(kWidth);
+    // A layout without wrapping text has no height for a width (-1): its hint is its height.
+    auto heightOf = [](QWidget* part) {
+        QLayout* layout = part->layout();
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth) : layout->totalSizeHint().height();
+    };
+    return heightOf(scrolled_) + heightOf(footer_);
 }
 
 void ReceiverMenu::fitHeight()
 {
-    // The width stays; the height is what the contents need at that width, so every wrapped
-    // value keeps all its lines and no rows spread apart.
+    // The contents keep the fixed width; the height is what they need at that width, so every
+    // wrapped value keeps all its lines and no rows spread apart, unless there is no room for
+    // them: then they scroll.
     const int wanted = contentsHeight();
-    if (height() != wanted || width() != kWidth)
-        resize(kWidth, wanted);
+    int limit = heightLimit_;
+    if (limit <= 0) {
+        const QScreen* on = screen();
+        // A normal window's frame takes room too.
+        limit = on ? on->availableGeometry().height() - std::max(0, frameGeometry().height() - height()) : wanted;
+    }
+    const bool scrolls = wanted > limit;
+    const Qt::ScrollBarPolicy bar = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (scroll_->verticalScrollBarPolicy() != bar)
+        scroll_->setVerticalScrollBarPolicy(bar);
+    const int width = kWidth + (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0);
+    const int height = scrolls ? std::max(limit, footer_->sizeHint().height() + 2 * kMargin) : wanted;
+    if (minimumWidth() != width || maximumWidth() != width)
+        setFixedWidth(width);
+    if (this->height() != height || this->width() != width)
+        resize(width, height);
 }
 
 bool ReceiverMenu::updatePads()
@@ -516,46 +577,117 @@ bool ReceiverMenu::updatePairing()
 
 bool ReceiverMenu::updateDevices()
 {
-    // Rebuilt only when the list itself changed: a new code leaves the rows (and a button
-    // under the mouse) as they are.
+    // A new code alone leaves the rows (and a button under the mouse) as they are.
     const auto& devices = receiver_.pairedDevices();
+    std::vector<const PairingStore::Device*> shown;
+    for (const auto& row : deviceRows_)
+        if (row.device)
+            shown.push_back(&*row.device);
     const bool same = devicesMade_
-        && std::equal(devices.begin(), devices.end(), devicesShown_.begin(), devicesShown_.end(),
-            [](const auto& a, const auto& b) { return a.id == b.id && a.name == b.name; });
+        && std::equal(devices.begin(), devices.end(), shown.begin(), shown.end(),
+            [](const auto& a, const auto* b) { return a.id == b->id && a.name == b->name; });
     if (same)
         return false;
     devicesMade_ = true;
-    devicesShown_ = devices;
-    while (QLayoutItem* item = devicesLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater(); // a click may still be on its way out of its button
+
+    auto listed = [&](const std::string& id) {
+        return std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d.id == id; });
+    };
+    // Rows stay where they are when the devices that remain keep their order and new ones come
+    // last, as removing and pairing leave them.
+    std::size_t next = 0;
+    bool inPlace = true;
+    for (const auto& row : deviceRows_) {
+        if (!row.device || listed(row.device->id) == devices.end())
+            continue;
+        if (next >= devices.size() || devices[next].id != row.device->id || devices[next].name != row.device->name) {
+            inPlace = false;
+            break;
         }
-        delete item;
+        ++next;
     }
-    const QColor symbolColor = palette().color(QPalette::PlaceholderText);
-    for (const auto& device : devices) {
-        auto* line = new QWidget(devices_);
-        line->setObjectName(QStringLiteral("device:") + qs(device.id));
-        auto* l = new QHBoxLayout(line);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(symbolLabel("iphone", 16, symbolColor));
-        auto* name = new ElidingLabel;
-        name->setObjectName(QStringLiteral("deviceName"));
-        name->setFont(scaled(font(), 0.95));
-        name->setFullText(qs(device.name));
-        l->addWidget(name, 1);
-        auto* remove = new QPushButton(QStringLiteral("外す"));
-        remove->setObjectName(QStringLiteral("unpair"));
-        remove->setFont(scaled(font(), 0.85));
-        const std::string id = device.id;
-        connect(remove, &QPushButton::clicked, this, [this, id] { receiver_.removePairedDevice(id); });
-        l->addWidget(remove);
+    // Under the pointer a removed row leaves a blank of its height: the next row's "外す" must
+    // not slide under a double click's second press.
+    const bool pointerOver = devices_->isVisible()
+        && (devices_->underMouse() || devices_->rect().contains(devices_->mapFromGlobal(QCursor::pos())));
+    // Hiding a row under the pointer sends it leave events, which may come back here: the rows
+    // are settled first, and only then hidden.
+    std::vector<QWidget*> gone;
+    std::vector<QWidget*> blank;
+    std::vector<DeviceRow> rows;
+    for (auto& row : deviceRows_) {
+        if (inPlace && (!row.device || listed(row.device->id) != devices.end())) {
+            rows.push_back(std::move(row));
+        } else if (inPlace && pointerOver) {
+            blank.push_back(row.line);
+            rows.push_back(DeviceRow{std::nullopt, row.line});
+        } else {
+            gone.push_back(row.line);
+        }
+    }
+    if (!inPlace)
+        next = 0;
+    deviceRows_ = std::move(rows);
+    for (QWidget* line : blank) {
+        line->setFixedHeight(line->height());
+        for (auto* child : line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->hide();
+    }
+    for (QWidget* line : gone) {
+        devicesLayout_->removeWidget(line);
+        line->hide();
+        line->deleteLater(); // a click may still be on its way out of its button
+    }
+    for (; next < devices.size(); ++next) {
+        QWidget* line = deviceRow(devices[next]);
         devicesLayout_->addWidget(line);
         line->show(); // now, not on a later turn: the height is measured with it
+        deviceRows_.push_back(DeviceRow{devices[next], line});
     }
-    devices_->setVisible(!devices.empty());
+    devices_->setVisible(!deviceRows_.empty());
     return true;
+}
+
+QWidget* ReceiverMenu::deviceRow(const PairingStore::Device& device)
+{
+    auto* line = new QWidget(devices_);
+    line->setObjectName(QStringLiteral("device:") + qs(device.id));
+    auto* l = new QHBoxLayout(line);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(symbolLabel("iphone", 16, palette().color(QPalette::PlaceholderText)));
+    auto* name = new ElidingLabel;
+    name->setObjectName(QStringLiteral("deviceName"));
+    name->setFont(scaled(font(), 0.95));
+    name->setFullText(qs(device.name));
+    l->addWidget(name, 1);
+    auto* remove = new QPushButton(QStringLiteral("外す"));
+    remove->setObjectName(QStringLiteral("unpair"));
+    remove->setFont(scaled(font(), 0.85));
+    // One "外す" per row: a screen reader names the device it removes.
+    remove->setAccessibleName(qs(device.name) + QStringLiteral(" を外す"));
+    const std::string id = device.id;
+    connect(remove, &QPushButton::clicked, this, [this, id] { receiver_.removePairedDevice(id); });
+    l->addWidget(remove);
+    return line;
+}
+
+bool ReceiverMenu::dropRemovedRows()
+{
+    std::vector<QWidget*> gone;
+    std::erase_if(deviceRows_, [&](const DeviceRow& row) {
+        if (!row.device)
+            gone.push_back(row.line);
+        return !row.device;
+    });
+    // Only now: hiding sends leave events, which may come back here.
+    for (QWidget* line : gone) {
+        devicesLayout_->removeWidget(line);
+        line->hide();
+        line->deleteLater();
+    }
+    if (!gone.empty())
+        devices_->setVisible(!deviceRows_.empty());
+    return !gone.empty();
 }
 
 bool ReceiverMenu::updateObs()
@@ -642,6 +774,7 @@ bool ReceiverMenu::updateRecent()
         const auto known = shortened.find(line);
         row->setText(known != shortened.end() ? known->second : metrics.elidedText(text, Qt::ElideRight, width));
         row->setToolTip(text);
+        row->setAccessibleName(text); // the whole line, not the shortened one
     };
     auto drop = [&](QLabel* row) {
         recentLayout_->removeWidget(row);
@@ -696,7 +829,21 @@ bool ReceiverMenu::updateRecent()
     }
     for (QLabel* row : spare)
         drop(row);
+    keepRecentInScreenOrder();
     return touched;
+}
+
+void ReceiverMenu::keepRecentInScreenOrder()
+{
+    std::vector<QLabel*> made;
+    for (QObject* child : recent_->children())
+        if (auto* row = qobject_cast<QLabel*>(child); row && !row->isHidden())
+            made.push_back(row);
+    if (std::equal(made.begin(), made.end(), recentRows_.begin(), recentRows_.end()))
+        return;
+    // Raising a row moves it to the end of its parent's children.
+    for (QLabel* row : recentRows_)
+        row->raise();
 }
 
 } // namespace corvane

@@ -3,7 +3,8 @@
 // devices, input permission, OBS link, recent activity) and its few direct controls. It keeps no
 // state of its own beyond what it shows. A change of the receiver only marks what it touches;
 // while the window is shown it brings itself up to date at most once a frame, changing texts in
-// place, and hidden it does nothing until it is shown again.
+// place, and hidden it does nothing until it is shown again. It is never taller than its
+// screen's available height: what does not fit scrolls, above "終了", which always shows.
 
 #include "core/DockSetting.h"
 #include "core/PairingStore.h"
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvane {
@@ -48,6 +51,13 @@ public:
     int updateCount() const { return updates_; }
     // The height its contents need at its width.
     int contentsHeight() const;
+    // The part that scrolls when the window is capped (everything above "終了").
+    QScrollArea& scrollArea() const { return *scroll_; }
+    // Takes the height its contents need, at most its height limit; what does not fit scrolls,
+    // and the window widens by the scroll bar, so that the contents keep their width.
+    void fitHeight();
+    // At most this tall; 0 (the default): its screen's available height.
+    void setHeightLimit(int limit) { heightLimit_ = limit; }
 
 signals:
     void settingsRequested();
@@ -55,6 +65,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -82,12 +93,20 @@ private:
     bool setShown(QWidget* widget, bool shown);
     void commitPort();
     void commitPassword();
-    // The window's height follows its contents at its fixed width.
-    void fitHeight();
+    QWidget* deviceRow(const PairingStore::Device& device);
+    // Rows of devices removed while the pointer was over the list, kept as blanks so that no
+    // other row moves under it; they go when the pointer leaves the list or the window hides.
+    bool dropRemovedRows();
     QLabel* recentLine();
+    // Screen readers list a widget's children in the order they were made: the activity rows
+    // are put in the order they show.
+    void keepRecentInScreenOrder();
 
     Receiver& receiver_;
     std::vector<QWidget*> sections_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* scrolled_ = nullptr; // the scroll area's contents
+    QWidget* footer_ = nullptr;   // "終了" and the divider above it
     QLabel* pads_ = nullptr;
     QLabel* frontApp_ = nullptr;
     QLabel* addresses_ = nullptr;
@@ -114,14 +133,20 @@ private:
     // The rows shown: their texts, newest first, as the receiver gave them.
     std::deque<std::string> recentShown_;
     std::deque<QLabel*> recentRows_;
-    // The devices the rows were made for.
-    std::vector<PairingStore::Device> devicesShown_;
+    // The devices the rows were made for, in the order shown; a removed one whose blank row
+    // still holds its place has no device.
+    struct DeviceRow {
+        std::optional<PairingStore::Device> device;
+        QWidget* line = nullptr;
+    };
+    std::vector<DeviceRow> deviceRows_;
     bool devicesMade_ = false;
     QTimer frame_;
     QTimer addressRecheck_;
     QElapsedTimer sinceUpdate_;
     int updates_ = 0;
     bool fitted_ = false;
+    int heightLimit_ = 0;
 };
 
 } // namespace corvane

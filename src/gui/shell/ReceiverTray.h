@@ -1,6 +1,6 @@
 #pragma once
 // The tray icon: its picture shows whether a pad is connected, a click opens the menu window at
-// the icon (closed again by a click elsewhere or Escape), and its context menu is the Dock menu.
+// the icon (closed again by a click elsewhere, on the icon again, or Escape), and its context menu is the Dock menu.
 // Without a tray the menu window opens as a normal window at start, and again whenever the
 // program is started a second time, so its "終了" is never out of reach.
 
@@ -57,6 +57,8 @@ private:
     void updateIcon();
     // Shows the menu window as a normal window, in front.
     void showAsWindow();
+    // Gives back the pointer the open window held.
+    void releasePointer();
 
     ReceiverApp& app_;
     std::unique_ptr<QSystemTrayIcon> icon_;
@@ -65,6 +67,9 @@ private:
     QString iconName_;
     bool popup_ = false;
     bool clicked_ = false; // opening because the icon was clicked
+    // At the icon the window holds the pointer, so that a click anywhere else reaches it and
+    // closes it, whether or not a window manager takes the activation away.
+    bool grabbing_ = false;
     static constexpr int kIconSize = 22;
 };
 

@@ -288,7 +288,7 @@ TEST(InstalledApps, RowsShowIconsFromTheIconTheme)
         EXPECT_FALSE(view->appIcon("gimp").isNull());
         EXPECT_EQ(view->appIcon("gimp").toImage().pixelColor(20, 20), QColor(0x6E, 0x5D, 0x4A));
         view->activate(view->groupIndex("ツールボックス"));
-        view->activate(view->groupIndex("Mac の基本"));
+        view->activate(view->groupIndex("PC の基本"));
         view->activate(view->groupIndex(PaletteRules::kAppsTitle));
         view->list()->scrollTo(view->groupIndex(PaletteRules::kAppsTitle), QAbstractItemView::PositionAtTop);
         test::saveScreenshot(window, QStringLiteral("palette-applications-icon-theme"));

@@ -33,6 +33,8 @@ class ReceiverProgram : public ::testing::TestWithParam<Run> {};
 
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 void askToClose(const QString& windowId);
+// Whether the first window is stacked above the second (both on the root: no window manager).
+bool stackedAbove(const QString& upper, const QString& lower);
 
 // The visible windows with this title.
 QString visibleWindows(const QString& title)
@@ -143,6 +145,11 @@ TEST_P(ReceiverProgram, StartsListensAndLogs)
             60000); // the window and its model are made on this request: slow under the sanitizers
         EXPECT_TRUE(shown);
         EXPECT_TRUE(QTest::qWaitFor([] { return !visibleWindows(QStringLiteral("Corvane 受信")).isEmpty(); }, 10000));
+        // In front of the settings window, which would cover it.
+        EXPECT_TRUE(QTest::qWaitFor([] {
+            return stackedAbove(visibleWindows(QStringLiteral("Corvane 受信")).section('\n', 0, 0),
+                visibleWindows(QStringLiteral("Corvaneの設定")).section('\n', 0, 0));
+        }, 10000));
     }
 
     // Asked to stop, it ends cleanly (under the sanitizers: without leaks).
@@ -175,6 +182,30 @@ void askToClose(const QString& windowId)
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
     XCloseDisplay(display);
+}
+
+bool stackedAbove(const QString& upper, const QString& lower)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    long up = -1;
+    long low = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) { // bottom to top
+            if (children[i] == upper.toULong())
+                up = i;
+            if (children[i] == lower.toULong())
+                low = i;
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return up >= 0 && low >= 0 && up > low;
 }
 
 } // namespace

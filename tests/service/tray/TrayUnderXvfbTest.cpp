@@ -27,15 +27,8 @@ TEST_F(TrayUnderXvfb, IconIsEmbeddedAndAClickOpensTheWindowWithTheCode)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tray->icon().geometry().isEmpty(); }, 20000));
     EXPECT_EQ(tray->iconName(), QStringLiteral(":/MenuBarOff"));
 
-    // The icon's window as the tray put it, once shown there: Qt does not know where that is.
-    QString iconWindow;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QProcess find;
-        find.start("xdotool", {"search", "--onlyvisible", "--class", QCoreApplication::applicationName()});
-        find.waitForFinished(10000);
-        iconWindow = QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
-        return !iconWindow.isEmpty();
-    }, 20000));
+    const QString iconWindow = trayIconWindow();
+    ASSERT_FALSE(iconWindow.isEmpty());
     QProcess click;
     click.start("xdotool", {"mousemove", "--sync", "--window", iconWindow, "11", "11", "click", "1"});
     ASSERT_TRUE(click.waitForFinished(10000));
