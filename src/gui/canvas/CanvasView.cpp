@@ -98,7 +98,7 @@ CanvasView::CanvasView(SettingsModel& model, const ShortcutCatalog& catalog, QWi
     // The notice has a band of its own above the content: laid over the content it would hide
     // the device frame's top edge, or the folder's header.
     notice_ = new NoticeCapsule(this);
-    notice_->setText(QStringLiteral("「Jg」を戻しました（⌘Z）")); // measured with Japanese and symbols
+    notice_->setText(QStringLiteral("「Jg」を戻しました（Ctrl+Z）")); // measured with Japanese and symbols
     noticeHeight_ = notice_->sizeHint().height();
     const int noticeBand = noticeHeight_ + 2 * kNoticeGap;
     auto* outer = new QVBoxLayout(this);
